@@ -1,0 +1,32 @@
+// What a format reader hands on, cell by cell, while it walks one worksheet.
+// The .xlsx and .xls readers both feed a CellSink; the table builder and the
+// dump tool are sinks.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace velorin::workbook {
+
+// The kinds a spreadsheet stores. The worksheet table keeps numbers and texts
+// only; booleans and errors become the texts the spreadsheet shows.
+enum class RawKind : std::uint8_t { Number, Text, Boolean, Error };
+
+struct RawCell {
+    std::uint32_t row = 0;  // from 0 (A1 is row 0, column 0)
+    std::uint32_t col = 0;
+    RawKind kind = RawKind::Number;
+    double number = 0.0;      // Number; Boolean as 0 or 1
+    std::string_view text;    // Text; Error as its text ("#DIV/0!"); valid during the call only
+};
+
+class CellSink {
+public:
+    virtual ~CellSink() = default;
+    // Cells arrive in row-major order as the file stores them; a later cell at
+    // the same place replaces an earlier one. Empty cells (blank, a formula with
+    // no cached value, an empty text) are not passed on.
+    virtual void cell(const RawCell& c) = 0;
+};
+
+}  // namespace velorin::workbook

@@ -1,0 +1,33 @@
+// The workbook reader: list a workbook's worksheets, read one into a table.
+// The format (.xlsx/.xlsm zip package or .xls compound file) is told by the
+// file's first bytes, never by its name.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/workbook/worksheet_table.h"
+
+namespace velorin::workbook {
+
+// Every failure of the reader: the message names the file and the cause in
+// plain words, e.g. `data.xlsx: the sheet "Data" is not in this workbook`.
+class WorkbookError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SheetInfo {
+    std::string name;
+    bool hidden = false;  // hidden or very hidden
+};
+
+// The workbook's worksheets in workbook order, hidden ones included, chart
+// sheets and other kinds left out.
+std::vector<SheetInfo> listSheets(const std::string& path);
+
+// Reads the worksheet called `sheetName` (exact match) into a table.
+WorksheetTable readSheet(const std::string& path, const std::string& sheetName);
+
+}  // namespace velorin::workbook
