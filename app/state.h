@@ -1,0 +1,31 @@
+// The application state the main window holds for the whole run. Items of the
+// second group are absent (std::nullopt) until their handler first writes them;
+// absent is never the same as empty. The displayed texts of the six option
+// menus and the marker-size text live in their widgets (see selection/selection_ui.h).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/workbook/worksheet_table.h"
+
+namespace velorin {
+
+// A role table: a copy of one chosen column under its fixed name ("Apex",
+// "LeftBase", "RightBase" or "SeriesName"). Row k of the column holds the cell
+// of row key k. With no column it is the empty table.
+struct RoleTable {
+    std::string columnName;
+    std::optional<workbook::Column> column;
+};
+
+struct AppState {
+    std::optional<std::string> file_name_open;
+    std::optional<workbook::WorksheetTable> df;
+    std::optional<RoleTable> df_data_Apex, df_data_LeftBase, df_data_RightBase, df_data_SeriesName;
+    std::optional<std::string> name_selectedApex, name_selectedLeftBase, name_selectedRightBase,
+        name_selectedSeriesName;
+    std::optional<std::string> name_selectedTriplot;
+};
+
+}  // namespace velorin

@@ -1,0 +1,30 @@
+// btnPlot: from the application state to a figure in the plot area. A plain
+// function that reads the state and never changes it; the main window and the
+// plot-render tool both call it, each with its own PlotUi.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/state.h"
+#include "platform/ternary/figure.h"
+
+namespace velorin::diagram {
+
+class PlotUi {
+public:
+    virtual ~PlotUi() = default;
+    virtual std::string markerSizeText() const = 0;
+    // Puts a fresh, empty plot area over the old one.
+    virtual void freshPlotArea() = 0;
+    // The sum warning; returns when the user has dismissed it.
+    virtual void warn(const std::string& title, const std::string& text) = 0;
+    // Shows the finished figure filling the fresh plot area.
+    virtual void showFigure(std::shared_ptr<ternary::Figure> figure) = 0;
+};
+
+// Throws std::exception on a failing step (the caller's failure rule reports it).
+// Returns normally when the sum warning ended the press or the figure was shown.
+void btnPlot(const AppState& state, PlotUi& ui);
+
+}  // namespace velorin::diagram
