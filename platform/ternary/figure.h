@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPointF>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -45,7 +47,20 @@ public:
     void render(QPainter& painter, QSize size) const;
     QImage renderImage(QSize size) const;
 
-    // ... (the implementation adds what it needs: point-set colours, legend entries, layout queries for tests)
+    // Where everything lands when the figure is rendered at `size` pixels: the
+    // triangle's corners and the bounding box of every text (template texts,
+    // tick labels, axis titles) and of the legend, in device pixels. Tests and
+    // the template checks use it; render() paints exactly this layout.
+    struct Layout {
+        QPointF top, left, right;           // triangle corners
+        std::vector<QRectF> textBoxes;      // placeText() texts, in the order placed
+        std::vector<QRectF> tickLabelBoxes;
+        QRectF topTitle, leftTitle, rightTitle;
+        QRectF legend;                      // empty when there is no legend
+    };
+    Layout layout(QSize size) const;
+
+    // ... (the implementation adds what it needs: point-set colours, legend entries)
 };
 
 }  // namespace velorin::ternary

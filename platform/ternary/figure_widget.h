@@ -1,0 +1,24 @@
+// Shows a Figure inside a container widget: the drawing widget is made inside
+// the container, placed at its top, centred, never larger than the container's
+// interior, and the figure is laid out and drawn again whenever the widget's
+// size changes (texts and markers keep their sizes in points).
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "platform/ternary/figure.h"
+
+namespace velorin::ternary {
+
+class FigureWidget : public QWidget {
+public:
+    FigureWidget(std::shared_ptr<const Figure> figure, QWidget* parent);
+    const Figure& figure() const;
+    // ... (the implementation adds what it needs)
+};
+
+// Makes a FigureWidget for `figure` inside `container` and shows it.
+FigureWidget* showInWidget(std::shared_ptr<const Figure> figure, QWidget* container);
+
+}  // namespace velorin::ternary
