@@ -18,6 +18,11 @@ struct RawCell {
     RawKind kind = RawKind::Number;
     double number = 0.0;      // Number; Boolean as 0 or 1
     std::string_view text;    // Text; Error as its text ("#DIV/0!"); valid during the call only
+    // For a text taken from the workbook's shared-string table (.xlsx sst,
+    // .xls SST), its index there, so a sink can store each distinct text once;
+    // kNoSharedIndex for any other text.
+    static constexpr std::uint32_t kNoSharedIndex = 0xFFFFFFFFu;
+    std::uint32_t sharedIndex = kNoSharedIndex;
 };
 
 class CellSink {
