@@ -4,12 +4,17 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/state.h"
 #include "platform/ternary/figure.h"
 
 namespace velorin::diagram {
+
+// The stages of a press, for tools that time them.
+enum class PlotStage { MergedAndTested, Drawn };
 
 class PlotUi {
 public:
@@ -21,10 +26,24 @@ public:
     virtual void warn(const std::string& title, const std::string& text) = 0;
     // Shows the finished figure filling the fresh plot area.
     virtual void showFigure(std::shared_ptr<ternary::Figure> figure) = 0;
+    // Called as each stage ends; nothing to do by default.
+    virtual void stageDone(PlotStage) {}
 };
+
+inline constexpr const char* kSumWarningTitle = "Sorvanel ";
+inline constexpr const char* kSumWarningText =
+    "Sum of data should be 1\nPlease make necessary corrections..";
 
 // Throws std::exception on a failing step (the caller's failure rule reports it).
 // Returns normally when the sum warning ended the press or the figure was shown.
 void btnPlot(const AppState& state, PlotUi& ui);
+
+// The marker size: the whole text, white space around it aside, must be a
+// decimal number (sign, digits with an optional point, optional exponent).
+std::optional<double> parseMarkerSize(std::string_view text);
+
+// apex + left base, then + right base, rounded to two decimals with halves to
+// the even neighbour (so 0.995 passes and 1.005 does not reach 1.01).
+double roundedSum(double apex, double leftBase, double rightBase);
 
 }  // namespace velorin::diagram
