@@ -607,19 +607,33 @@ void Figure::paintMarkers(QPainter& painter, const Plan& plan, QSize size) const
         painter.restore();
         return;
     }
-    // Raster devices: markers are stamped into a layer at device resolution,
-    // which is then laid over the figure in one go.
     const double kx = dt.m11(), ky = dt.m22();
+    auto stampSets = [&](MarkerLayer& layer, double dx, double dy) {
+        for (const PointSet& s : pointSets_) {
+            const double d = markerDiameterPx(s.markerSize) * std::sqrt(kx * ky);
+            if (d <= 0 || s.xy.empty()) continue;
+            const MarkerStamp stamp(s.colour, d);
+            layer.stampAll(stamp, s.xy.data(), s.xy.size() / 2, plan.origin.x() * kx + dx,
+                           plan.origin.y() * ky + dy, plan.side * kx, plan.side * ky);
+        }
+    };
+    bool any = false;
+    for (const PointSet& s : pointSets_) any = any || (markerDiameterPx(s.markerSize) > 0 && !s.xy.empty());
+    if (!any) return;
+    // A plain image painted with plain source-over takes the stamps directly.
+    auto* image = dynamic_cast<QImage*>(painter.device());
+    if (image && image->isDetached() && !painter.hasClipping() && painter.opacity() == 1 &&
+        painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+        (image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32)) {
+        MarkerLayer layer(*image);
+        stampSets(layer, dt.dx(), dt.dy());
+        return;
+    }
+    // Other raster devices: a transparent layer at device resolution, laid
+    // over the figure in one go.
     MarkerLayer layer(static_cast<int>(std::ceil(size.width() * kx)),
                       static_cast<int>(std::ceil(size.height() * ky)));
-    for (std::size_t k = 0; k < pointSets_.size(); ++k) {
-        const PointSet& s = pointSets_[k];
-        const double d = markerDiameterPx(s.markerSize) * std::sqrt(kx * ky);
-        if (d <= 0 || s.xy.empty()) continue;
-        const MarkerStamp stamp(s.colour, d);
-        layer.stampAll(stamp, s.xy.data(), s.xy.size() / 2, plan.origin.x() * kx, plan.origin.y() * ky,
-                       plan.side * kx, plan.side * ky);
-    }
+    stampSets(layer, 0, 0);
     painter.drawImage(QRectF(0, 0, layer.image().width() / kx, layer.image().height() / ky), layer.image());
 }
 

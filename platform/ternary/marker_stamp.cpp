@@ -51,18 +51,45 @@ MarkerStamp::MarkerStamp(const QColor& colour, double diameterPx) {
     }
 }
 
+// Which stampAll() call last put a marker centre on each pixel. Kept from one
+// render to the next (growing only), so that a render does not pay for a
+// fresh, zeroed map of the whole image.
+struct CentreMap {
+    std::vector<std::uint32_t> lastCall;
+    std::uint32_t call = 0;
+
+    std::uint32_t* begin(std::size_t pixels) {
+        if (lastCall.size() < pixels) lastCall.assign(pixels, 0), call = 0;
+        if (++call == 0) {  // wrapped round: forget everything
+            std::fill(lastCall.begin(), lastCall.end(), 0);
+            call = 1;
+        }
+        return lastCall.data();
+    }
+};
+thread_local CentreMap centreMap;
+
 MarkerLayer::MarkerLayer(int width, int height)
     : image_(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied) {
     image_.fill(Qt::transparent);
     bits_ = reinterpret_cast<std::uint32_t*>(image_.bits());
+    width_ = image_.width();
+    height_ = image_.height();
     stride_ = static_cast<std::size_t>(image_.bytesPerLine()) / 4;
-    lastCall_.assign(static_cast<std::size_t>(image_.width()) * image_.height(), 0);
+}
+
+MarkerLayer::MarkerLayer(QImage& target) {
+    bits_ = reinterpret_cast<std::uint32_t*>(target.bits());
+    width_ = target.width();
+    height_ = target.height();
+    stride_ = static_cast<std::size_t>(target.bytesPerLine()) / 4;
 }
 
 void MarkerLayer::stampAll(const MarkerStamp& stamp, const float* xy, std::size_t n, double ox,
                            double oy, double sx, double sy) {
-    ++call_;
-    const int w = image_.width(), h = image_.height(), half = stamp.half();
+    const int w = width_, h = height_, half = stamp.half();
+    std::uint32_t* lastCall = centreMap.begin(static_cast<std::size_t>(w) * h);
+    const std::uint32_t call = centreMap.call;
     // Centres further out than this leave no trace on the layer.
     const double minX = -half - 1.0, maxX = w + half + 1.0, minY = -half - 1.0, maxY = h + half + 1.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -70,16 +97,16 @@ void MarkerLayer::stampAll(const MarkerStamp& stamp, const float* xy, std::size_
         if (!(x > minX && x < maxX && y > minY && y < maxY)) continue;  // also NaN
         const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
         if (cx >= 0 && cy >= 0 && cx < w && cy < h) {
-            std::uint32_t& mark = lastCall_[static_cast<std::size_t>(cy) * w + cx];
-            if (mark == call_) continue;
-            mark = call_;
+            std::uint32_t& mark = lastCall[static_cast<std::size_t>(cy) * w + cx];
+            if (mark == call) continue;
+            mark = call;
         }
         this->stamp(stamp, cx, cy);
     }
 }
 
 void MarkerLayer::stamp(const MarkerStamp& stamp, int cx, int cy) {
-    const int w = image_.width(), h = image_.height(), half = stamp.half();
+    const int w = width_, h = height_, half = stamp.half();
     const int x0 = cx - half, y0 = cy - half;
     const int jFrom = std::max(0, -y0), jTo = std::min(stamp.side(), h - y0);
     for (int j = jFrom; j < jTo; ++j) {

@@ -33,7 +33,10 @@ private:
 
 class MarkerLayer {
 public:
+    // A transparent layer of its own.
     MarkerLayer(int width, int height);
+    // Stamps straight into `target` (premultiplied ARGB32 or RGB32, not shared).
+    explicit MarkerLayer(QImage& target);
 
     // Stamps one marker per point. `xy` holds n interleaved plane-frame
     // coordinates; the pixel of a point is (ox + sx*x, oy - sy*y). A point
@@ -48,9 +51,8 @@ private:
 
     QImage image_;
     std::uint32_t* bits_ = nullptr;
+    int width_ = 0, height_ = 0;
     std::size_t stride_ = 0;  // in pixels
-    std::vector<std::uint32_t> lastCall_;  // which stampAll() call last put a marker centre on a pixel
-    std::uint32_t call_ = 0;
 };
 
 }  // namespace velorin::ternary
