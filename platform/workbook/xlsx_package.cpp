@@ -90,8 +90,12 @@ struct FileGuard {
 }  // namespace
 
 std::string_view localName(const char* qualified) {
-    const char* colon = std::strrchr(qualified, ':');
-    return colon ? std::string_view(colon + 1) : std::string_view(qualified);
+    // One pass: the part after the last colon, and its length.
+    const char* start = qualified;
+    const char* p = qualified;
+    for (; *p; ++p)
+        if (*p == ':') start = p + 1;
+    return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
 const char* attribute(const char** atts, std::string_view name) {
@@ -163,7 +167,7 @@ bool Package::parse(const std::string& part, XmlHandler& h) const {
     FileGuard file{zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0)};
     if (file.f == nullptr) zipFailure(part, zip_error_code_zip(zip_get_error(zip_)));
 
-    ParserGuard guard{XML_ParserCreate(nullptr)};
+    ParserGuard guard{XML_ParserCreate(nullptr)};  // the encoding comes from the document
     if (guard.p == nullptr) throw WorkbookError(display_ + ": not enough memory to read " + part);
     ParseContext ctx;
     ctx.parser = guard.p;
