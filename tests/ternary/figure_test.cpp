@@ -1,0 +1,605 @@
+#include "platform/ternary/figure.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <numbers>
+
+#include "tests/ternary/qt_environment.h"
+
+namespace velorin::ternary {
+namespace {
+
+const QSize kPlotArea(698, 673);
+constexpr double kH = std::numbers::sqrt3 / 2;
+
+// Where a triple lands in device pixels, from the laid-out corners.
+QPointF devicePoint(const Figure::Layout& layout, Triple p) {
+    const Triple n = normalised(p);
+    return n.t * layout.top + n.l * layout.left + n.r * layout.right;
+}
+
+// Pixels of `image` inside `box` within `tolerance` of `colour`.
+int countColour(const QImage& image, const QRect& box, QColor colour, int tolerance = 40) {
+    int n = 0;
+    const QRect r = box.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+                std::abs(c.blue() - colour.blue()) <= tolerance)
+                ++n;
+        }
+    }
+    return n;
+}
+
+bool isRed(QColor c) { return c.red() > 200 && c.green() < 90 && c.blue() < 90; }
+
+// ------------------------------------------------------------------ placement
+
+struct PlacementCase {
+    const char* name;
+    Triple in;
+    Triple expected;  // normalised, to three decimals
+};
+
+class Placement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(Placement, DividesByTheSumAndMapsOntoTheFrame) {
+    const PlacementCase& c = GetParam();
+    const Triple n = normalised(c.in);
+    EXPECT_NEAR(n.t, c.expected.t, 5e-4);
+    EXPECT_NEAR(n.l, c.expected.l, 5e-4);
+    EXPECT_NEAR(n.r, c.expected.r, 5e-4);
+    const QPointF p = framePoint(c.in);
+    EXPECT_NEAR(p.x(), n.r + n.t / 2, 1e-12);
+    EXPECT_NEAR(p.y(), n.t * kH, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triples, Placement,
+    ::testing::Values(PlacementCase{"top", {1, 0, 0}, {1, 0, 0}},
+                      PlacementCase{"left", {0, 1, 0}, {0, 1, 0}},
+                      PlacementCase{"right", {0, 0, 1}, {0, 0, 1}},
+                      PlacementCase{"leftEdgeMiddle", {0.5, 0.5, 0}, {0.5, 0.5, 0}},
+                      PlacementCase{"scaledBeyondLeftEdge", {210, 50, -20}, {0.875, 0.208, -0.083}},
+                      PlacementCase{"beyondLeftEdge", {2.1, 0.5, -0.2}, {0.875, 0.208, -0.083}},
+                      PlacementCase{"beyondRightEdge", {480, -40, 70}, {0.941, -0.078, 0.137}},
+                      PlacementCase{"belowBase", {-0.14, 0.6, 0.4}, {-0.163, 0.698, 0.465}},
+                      PlacementCase{"componentAboveOne", {0.02, 1.5, 0.35}, {0.011, 0.802, 0.187}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlacementFrame, CornersAndEdgesLandWhereTheFrameSays) {
+    EXPECT_EQ(framePoint({1, 0, 0}), QPointF(0.5, kH));
+    EXPECT_EQ(framePoint({0, 1, 0}), QPointF(0, 0));
+    EXPECT_EQ(framePoint({0, 0, 1}), QPointF(1, 0));
+    EXPECT_NEAR(framePoint({0, 0.5, 0.5}).x(), 0.5, 1e-12);
+    EXPECT_EQ(framePoint({210, 50, -20}), framePoint({2.1, 0.5, -0.2}));
+    EXPECT_LT(framePoint({2.1, 0.5, -0.2}).x(), framePoint({0.875, 1 - 0.875, 0}).x());  // left of the left edge
+    EXPECT_TRUE(std::isnan(framePoint({1, -1, 0}).x()));                                 // zero sum
+}
+
+// ------------------------------------------------------------------ texts
+
+TEST(Texts, ScaledTriplesPutTheirTextInTheSamePlace) {
+    Figure f(13, 10);
+    f.placeText({210, 50, -20}, "Subarkose", "blue", 12, 0.5, 0, Anchor::Centred);
+    f.placeText({2.1, 0.5, -0.2}, "Subarkose", "blue", 12, 0.5, 0, Anchor::Centred);
+    const auto layout = f.layout(kPlotArea);
+    ASSERT_EQ(layout.textBoxes.size(), 2u);
+    EXPECT_EQ(layout.textBoxes[0], layout.textBoxes[1]);
+    EXPECT_LT(layout.textBoxes[0].center().x(), devicePoint(layout, {0.875, 0.125, 0}).x());
+}
+
+TEST(Texts, DefaultAnchorPutsTheBaselineStartOnThePoint) {
+    Figure f(13, 10);
+    f.placeText({0.3, 0.4, 0.3}, "Mixed", "blue", 10, 0.5, 0, Anchor::Default);
+    f.placeText({0.6, 0.2, 0.2}, "Mixed", "blue", 10, 0.5, 0, Anchor::Default);
+    const auto layout = f.layout(kPlotArea);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QPointF a = devicePoint(layout, i == 0 ? Triple{0.3, 0.4, 0.3} : Triple{0.6, 0.2, 0.2});
+        const QRectF box = layout.textBoxes[i];
+        EXPECT_NEAR(box.left(), a.x(), 1e-6);
+        // The point is on the baseline: the descent hangs below it, the rest above.
+        EXPECT_GT(box.bottom(), a.y());
+        EXPECT_LT(box.bottom() - a.y(), box.height() / 3);
+    }
+    // The same text at two points: the boxes differ by exactly the points' distance.
+    const QPointF shift = devicePoint(layout, {0.6, 0.2, 0.2}) - devicePoint(layout, {0.3, 0.4, 0.3});
+    EXPECT_NEAR((layout.textBoxes[1].topLeft() - layout.textBoxes[0].topLeft() - shift).manhattanLength(), 0, 1e-6);
+}
+
+TEST(Texts, CentredAnchorCentresTheBox) {
+    Figure f(13, 10);
+    f.placeText({480, -40, 70}, "Quartzarenite", "blue", 12, 0.5, 0, Anchor::Centred);
+    f.placeText({0.5, 0.25, 0.25}, "Two\nlines here", "blue", 12, 0.5, 30, Anchor::Centred);
+    const auto layout = f.layout(kPlotArea);
+    EXPECT_NEAR((layout.textBoxes[0].center() - devicePoint(layout, {480, -40, 70})).manhattanLength(), 0, 1e-6);
+    EXPECT_NEAR((layout.textBoxes[1].center() - devicePoint(layout, {0.5, 0.25, 0.25})).manhattanLength(), 0, 1e-6);
+}
+
+TEST(Texts, MultiLineTextGrowsUpwardsFromItsLastBaseline) {
+    Figure f(13, 10);
+    const Triple at{0.3, 0.4, 0.3};
+    f.placeText(at, "Arc", "blue", 10, 0.5, 0, Anchor::Default);
+    f.placeText(at, "Transitional\nArc", "blue", 10, 0.5, 0, Anchor::Default);
+    f.placeText(at, "Qtz Diorite/\nQtz Gaabbro/\nQtz Anorthosite", "blue", 10, 0.5, 0, Anchor::Default);
+    const auto boxes = f.layout(kPlotArea).textBoxes;
+    EXPECT_DOUBLE_EQ(boxes[1].bottom(), boxes[0].bottom());
+    EXPECT_DOUBLE_EQ(boxes[2].bottom(), boxes[0].bottom());
+    const double lineStep = boxes[2].height() - boxes[1].height();
+    EXPECT_GT(lineStep, boxes[0].height() * 0.8);
+    EXPECT_NEAR(boxes[1].height() - boxes[0].height(), lineStep, 1e-6);
+    EXPECT_GT(boxes[1].width(), boxes[0].width());  // "Transitional" is the wider line
+}
+
+TEST(Texts, EveryBlankIsKept) {
+    Figure f(13, 10);
+    const Triple at{0.3, 0.4, 0.3};
+    f.placeText(at, "AB", "blue", 10, 1, 0, Anchor::Default);
+    f.placeText(at, "A B", "blue", 10, 1, 0, Anchor::Default);
+    f.placeText(at, "A        B", "blue", 10, 1, 0, Anchor::Default);
+    const auto boxes = f.layout(kPlotArea).textBoxes;
+    const double blank = boxes[1].width() - boxes[0].width();
+    EXPECT_GT(blank, 2);
+    EXPECT_NEAR(boxes[2].width() - boxes[0].width(), 8 * blank, 0.5);
+}
+
+TEST(Texts, SizesAreInPointsAtOneHundredPixelsPerInch) {
+    Figure f(13, 10);
+    f.placeText({0.3, 0.4, 0.3}, "Mixed", "blue", 10, 1, 0, Anchor::Default);
+    f.placeText({0.3, 0.4, 0.3}, "Mixed", "blue", 20, 1, 0, Anchor::Default);
+    const auto boxes = f.layout(kPlotArea).textBoxes;
+    // A 10-point font is about 14 pixels; its line box a little taller.
+    EXPECT_GT(boxes[0].height(), 13);
+    EXPECT_LT(boxes[0].height(), 20);
+    EXPECT_NEAR(boxes[1].width() / boxes[0].width(), 2, 0.15);
+    // Texts keep their size when the figure is laid out at another size.
+    EXPECT_DOUBLE_EQ(f.layout(QSize(400, 350)).textBoxes[0].width(), boxes[0].width());
+}
+
+// Rotation: the turned text's bounding box is placed like an unturned one.
+class Rotation : public ::testing::TestWithParam<double> {};
+
+TEST_P(Rotation, TurnedBoxStandsOnTheAnchorRaisedByTheDescent) {
+    const double deg = GetParam();
+    const Triple at{0.3, 0.4, 0.3};
+    Figure f(13, 10);
+    f.placeText(at, "Dissected Arc", "blue", 10, 0.5, 0, Anchor::Default);
+    f.placeText(at, "Dissected Arc", "blue", 10, 0.5, deg, Anchor::Default);
+    f.placeText(at, "Dissected Arc", "blue", 10, 0.5, deg, Anchor::Centred);
+    const auto layout = f.layout(kPlotArea);
+    const QPointF a = devicePoint(layout, at);
+    const QRectF flat = layout.textBoxes[0], turned = layout.textBoxes[1], centred = layout.textBoxes[2];
+    const double descent = flat.bottom() - a.y();
+    EXPECT_GT(descent, 1);  // a 10-point font (about 14 pixels) descends 3 to 4 pixels
+    EXPECT_LT(descent, 6);
+    EXPECT_NEAR(turned.left(), a.x(), 1e-6);
+    EXPECT_NEAR(turned.bottom() - descent, a.y(), 1e-6);
+    const double rad = deg * std::numbers::pi / 180;
+    EXPECT_NEAR(turned.width(), flat.width() * std::abs(std::cos(rad)) + flat.height() * std::abs(std::sin(rad)), 1e-6);
+    EXPECT_NEAR(turned.height(), flat.width() * std::abs(std::sin(rad)) + flat.height() * std::abs(std::cos(rad)), 1e-6);
+    EXPECT_NEAR((centred.center() - a).manhattanLength(), 0, 1e-6);
+    EXPECT_EQ(centred.size(), turned.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(TemplateAngles, Rotation, ::testing::Values(0.0, 6.5, 63.0, 300.0, 339.0, -65.0),
+                         [](const auto& info) {
+                             const int tenths = static_cast<int>(std::lround(std::abs(info.param) * 10));
+                             return std::string(info.param < 0 ? "minus" : "") + "tenths" + std::to_string(tenths);
+                         });
+
+// Where the red ink of a lone rotated text lies relative to its anchor.
+struct Ink {
+    QPoint firstColumnPixel, lastColumnPixel;  // a red pixel of the leftmost and rightmost inked columns
+    int lowest = -1;
+};
+
+Ink inkOf(const QImage& image) {
+    Ink ink;
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (!isRed(image.pixelColor(x, y))) continue;
+            if (x < left) left = x, ink.firstColumnPixel = QPoint(x, y);
+            if (x > right) right = x, ink.lastColumnPixel = QPoint(x, y);
+            ink.lowest = std::max(ink.lowest, y);
+        }
+    }
+    return ink;
+}
+
+TEST(RotatedInk, ClockwiseTextStartsAboveItsAnchorAndEndsLevelWithIt) {
+    struct Case { Triple at; double deg; const char* text; };
+    const Case cases[] = {
+        {{0.2, 0.4, 0.4}, 339, "M    a    g    m    a    t    i    c             A    r    c"},
+        {{0.05, 0.41, 0.54}, 300, "M    a    g    m    a    t    i    c          A    r    c"},
+        {{0.3, 0.08, 0.62}, -65, "Tonalite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deg);
+        Figure f(13, 10);
+        f.placeText(c.at, c.text, "red", 10, 1, c.deg, Anchor::Default);
+        const auto layout = f.layout(kPlotArea);
+        const QPointF a = devicePoint(layout, c.at);
+        const Ink ink = inkOf(f.renderImage(kPlotArea));
+        ASSERT_GE(ink.lowest, 0);
+        const double descent = 5;  // a 10-point font's descent is under 5 pixels
+        EXPECT_LT(ink.firstColumnPixel.y(), a.y() - 10);            // the first letter stands above
+        EXPECT_GE(ink.firstColumnPixel.x(), std::floor(a.x()) - 1);  // and starts at the anchor
+        EXPECT_GT(ink.lastColumnPixel.x(), a.x() + 5);               // it runs to the right
+        EXPECT_NEAR(ink.lastColumnPixel.y(), a.y(), 12);             // and ends level with the anchor
+        EXPECT_LE(ink.lowest, a.y() + descent);                      // never below it
+    }
+}
+
+TEST(RotatedInk, CounterClockwiseTextRisesToTheRightFromItsAnchor) {
+    for (double deg : {6.5, 63.0}) {
+        SCOPED_TRACE(deg);
+        const Triple at{0.4, 0.55, 0.05};
+        Figure f(13, 10);
+        f.placeText(at, "C   o   n   t   i   n   e   n   t   a   l", "red", 10, 1, deg, Anchor::Default);
+        const auto layout = f.layout(kPlotArea);
+        const QPointF a = devicePoint(layout, at);
+        const Ink ink = inkOf(f.renderImage(kPlotArea));
+        ASSERT_GE(ink.lowest, 0);
+        EXPECT_NEAR(ink.firstColumnPixel.y(), a.y(), 14);  // begins about at the anchor
+        EXPECT_LT(ink.lastColumnPixel.y(), a.y() - 8);     // and rises to the right
+        EXPECT_GT(ink.lastColumnPixel.x(), a.x() + 20);
+    }
+}
+
+// ------------------------------------------------------------------ colours
+
+TEST(Colours, NamedColoursAreTheCssOnes) {
+    EXPECT_EQ(namedColour("black"), QColor(0, 0, 0));
+    EXPECT_EQ(namedColour("blue"), QColor(0, 0, 255));
+    EXPECT_EQ(namedColour("grey"), QColor(128, 128, 128));
+    EXPECT_EQ(namedColour("gray"), QColor(128, 128, 128));
+    EXPECT_EQ(namedColour("lightgrey"), QColor(211, 211, 211));
+    EXPECT_EQ(namedColour("#1f77b4"), QColor(0x1f, 0x77, 0xb4));
+    EXPECT_EQ(namedColour("no such colour"), QColor(0, 0, 0));
+}
+
+TEST(Colours, PointSetsTakeTheCycleInOrderAndWrapRound) {
+    const QRgb cycle[] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd,
+                          0x8c564b, 0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf};
+    Figure f(13, 10);
+    f.drawSegment({0.9, 0.1, 0}, {0.9, 0, 0.1}, "black", LineStyle::Solid);  // segments and texts take no colour
+    f.placeText({0.3, 0.4, 0.3}, "x", "blue", 10, 0.5, 0, Anchor::Default);
+    for (int k = 0; k < 12; ++k) {
+        const std::vector<double> none;  // every third set is empty and still counts
+        const std::vector<double> one{0.3};
+        const auto& v = k % 3 == 1 ? none : one;
+        f.drawPointSet(v, v, v, QString::number(k), 40);
+    }
+    ASSERT_EQ(f.pointSetCount(), 12u);
+    for (std::size_t k = 0; k < 12; ++k) {
+        EXPECT_EQ(f.pointSetColour(k), QColor::fromRgb(cycle[k % 10])) << k;
+        EXPECT_EQ(Figure::cycleColour(k), QColor::fromRgb(cycle[k % 10])) << k;
+    }
+    Figure next(13, 10);
+    next.drawPointSet({0.3}, {0.3}, {0.4}, "first", 40);
+    EXPECT_EQ(next.pointSetColour(0), QColor::fromRgb(cycle[0]));
+}
+
+// ------------------------------------------------------------------ legend
+
+TEST(Legend, OneEntryPerPointSetInDrawingOrder) {
+    Figure f(13, 10);
+    f.drawPointSet({0.2}, {0.3}, {0.5}, "A", 40);
+    f.drawPointSet({}, {}, {}, "", 40);
+    f.drawPointSet({0.5}, {0.3}, {0.2}, "A ", 10);
+    EXPECT_TRUE(f.legendEntries().empty());  // not shown yet
+    EXPECT_TRUE(f.layout(kPlotArea).legend.isEmpty());
+    f.showLegend();
+    const auto entries = f.legendEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].label, "A");
+    EXPECT_EQ(entries[1].label, "");
+    EXPECT_EQ(entries[2].label, "A ");
+    EXPECT_EQ(entries[1].colour, Figure::cycleColour(1));
+    EXPECT_EQ(entries[2].colour, Figure::cycleColour(2));
+    EXPECT_EQ(entries[2].markerSize, 10);
+    EXPECT_FALSE(f.layout(kPlotArea).legend.isEmpty());
+}
+
+TEST(Legend, NoPointSetMeansNoLegend) {
+    Figure f(13, 10);
+    f.drawSegment({0.9, 0.1, 0}, {0.9, 0, 0.1}, "black", LineStyle::Solid);
+    f.showLegend();
+    EXPECT_TRUE(f.legendEntries().empty());
+    EXPECT_TRUE(f.layout(kPlotArea).legend.isEmpty());
+}
+
+// A dense cluster of 3000 points around `centre`; the legend must avoid it
+// and stay within the triangle's bounding box.
+struct ClusterCase {
+    const char* name;
+    Triple centre;
+};
+
+class LegendAvoids : public ::testing::TestWithParam<ClusterCase> {};
+
+TEST_P(LegendAvoids, ADenseCluster) {
+    const Triple centre = GetParam().centre;
+    Figure f(13, 10);
+    std::vector<double> t, l, r;
+    for (int i = 0; i < 3000; ++i) {
+        const double a = (i % 60) / 60.0 - 0.5, b = (i / 60) / 50.0 - 0.5;
+        t.push_back(centre.t + 0.12 * a);
+        l.push_back(centre.l + 0.12 * b);
+        r.push_back(1 - t.back() - l.back());
+    }
+    f.drawPointSet(t, l, r, "cluster", 40);
+    f.drawPointSet({0.5}, {0.25}, {0.25}, "lone point", 40);
+    f.showLegend();
+    const auto layout = f.layout(kPlotArea);
+    ASSERT_FALSE(layout.legend.isEmpty());
+    int covered = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) covered += layout.legend.contains(devicePoint(layout, {t[i], l[i], r[i]}));
+    EXPECT_EQ(covered, 0);
+    const QRectF axes(QPointF(layout.left.x(), layout.top.y()), QPointF(layout.right.x(), layout.left.y()));
+    EXPECT_TRUE(axes.contains(layout.legend)) << "legend outside the axes area";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clusters, LegendAvoids,
+                         ::testing::Values(ClusterCase{"upperRightBeyondEdge", {0.85, -0.3, 0.45}},
+                                           ClusterCase{"upperLeftBeyondEdge", {0.85, 0.45, -0.3}},
+                                           ClusterCase{"middle", {0.33, 0.33, 0.34}},
+                                           ClusterCase{"leftCorner", {0.1, 0.8, 0.1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Legend, AvoidsTemplateTextsAndLines) {
+    Figure f(13, 10);
+    // Texts in both upper corners of the axes area, where a legend would go first.
+    f.placeText({0.8, -0.3, 0.5}, "Quartzose\nRecycled", "blue", 10, 0.5, 0, Anchor::Default);
+    f.placeText({0.8, 0.5, -0.3}, "Creton\nInterior", "blue", 10, 0.5, 0, Anchor::Default);
+    f.drawPointSet({0.3}, {0.3}, {0.4}, "one", 40);
+    f.showLegend();
+    const auto layout = f.layout(kPlotArea);
+    for (const QRectF& box : layout.textBoxes) EXPECT_FALSE(box.intersects(layout.legend));
+    for (const QRectF& box : layout.tickLabelBoxes) EXPECT_FALSE(box.intersects(layout.legend));
+}
+
+// ------------------------------------------------------------------ layout
+
+struct TemplateTexts {
+    static void draw(Figure& f) {
+        // The farthest-reaching texts of the templates, with the longest titles.
+        f.placeText({0.6, 0.3, -0.1}, "Transitional\nContinental", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({0.3, 0.75, -0.1}, "Alkali Feldspar\nGranite", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({0.1, -0.005, 1.0}, "Qtz Diorite/\nQtz Gaabbro/\nQtz Anorthosite", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({0.7, -0.04, 0.23}, "Quartzose\nRecycled", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({480, -40, 70}, "Quartzarenite", "blue", 12, 0.5, 0, Anchor::Centred);
+        f.placeText({210, 50, -20}, "Subarkose", "blue", 12, 0.5, 0, Anchor::Centred);
+        f.placeText({-0.075, 1.5, 0.05}, "Alkali Feldspar\nSyenite", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({-0.055, 0.2, 0.85}, "Diorite/Gaabbro/\nAnorthosite", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({0.2, 0.4, 0.4}, "M    a    g    m    a    t    i    c             A    r    c", "blue", 10, 0.5, 339,
+                    Anchor::Default);
+        f.placeText({-0.14, 0.6, 0.4}, "based on Dickinson et al., 1983", "grey", 10, 0.5, 0, Anchor::Default);
+        f.setAxisTitles("Quartz", "Alkali Feldspar", "Plagioclase Feldspar", 12);
+        f.showGrid(true, true, 0.6);
+    }
+};
+
+class LayoutAtSize : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(LayoutAtSize, EveryTextLiesInsideTheFigureAndNothingCollides) {
+    const QSize size = GetParam();
+    Figure f(13, 10);
+    TemplateTexts::draw(f);
+    const auto layout = f.layout(size);
+    const QRectF figure(QPointF(0, 0), QSizeF(size));
+    for (const QRectF& b : layout.textBoxes) EXPECT_TRUE(figure.contains(b)) << b.x() << "," << b.y();
+    for (const QRectF& b : layout.tickLabelBoxes) EXPECT_TRUE(figure.contains(b));
+    const QRectF titles[] = {layout.topTitle, layout.leftTitle, layout.rightTitle};
+    for (const QRectF& title : titles) {
+        EXPECT_TRUE(figure.contains(title));
+        for (const QRectF& b : layout.tickLabelBoxes) EXPECT_FALSE(title.intersects(b));
+    }
+    ASSERT_EQ(layout.tickLabelBoxes.size(), 12u);
+    for (std::size_t i = 0; i < layout.tickLabelBoxes.size(); ++i)
+        for (std::size_t j = i + 1; j < layout.tickLabelBoxes.size(); ++j)
+            EXPECT_FALSE(layout.tickLabelBoxes[i].intersects(layout.tickLabelBoxes[j])) << i << " " << j;
+    // The titles stand at their corners.
+    EXPECT_LT(layout.topTitle.bottom(), layout.top.y());
+    EXPECT_NEAR(layout.topTitle.center().x(), layout.top.x(), 1e-6);
+    EXPECT_GT(layout.leftTitle.top(), layout.left.y());
+    EXPECT_GT(layout.rightTitle.top(), layout.right.y());
+    EXPECT_LT(layout.leftTitle.center().x(), layout.rightTitle.center().x());
+    // An equilateral triangle with a horizontal base.
+    const double side = layout.right.x() - layout.left.x();
+    EXPECT_DOUBLE_EQ(layout.left.y(), layout.right.y());
+    EXPECT_NEAR(layout.left.y() - layout.top.y(), side * kH, 1e-6);
+    EXPECT_NEAR(layout.top.x(), (layout.left.x() + layout.right.x()) / 2, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LayoutAtSize,
+                         ::testing::Values(QSize(698, 673), QSize(1300, 1000), QSize(600, 400), QSize(500, 700)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+TEST(LayoutAtSizes, TheTriangleFollowsTheSizeAndUsesTheRoom) {
+    Figure f(13, 10);
+    TemplateTexts::draw(f);
+    const auto small = f.layout(QSize(500, 480)), plot = f.layout(kPlotArea), large = f.layout(QSize(1300, 1000));
+    const double sides[] = {small.right.x() - small.left.x(), plot.right.x() - plot.left.x(),
+                            large.right.x() - large.left.x()};
+    EXPECT_LT(sides[0], sides[1]);
+    EXPECT_LT(sides[1], sides[2]);
+    // At the plot area's size the triangle takes most of the room the texts leave.
+    EXPECT_GT(sides[1], 0.6 * kPlotArea.width());
+}
+
+// ------------------------------------------------------------------ pixels
+
+TEST(Pixels, SegmentAtNineTenthsIsHorizontalOneTenthBelowTheTop) {
+    Figure f(13, 10);
+    f.drawSegment({0.9, 0.1, 0}, {0.9, 0, 0.1}, "red", LineStyle::Solid);
+    const auto layout = f.layout(kPlotArea);
+    const QImage image = f.renderImage(kPlotArea);
+    const double expectedY = layout.top.y() + 0.1 * (layout.left.y() - layout.top.y());
+    const QPointF a = devicePoint(layout, {0.9, 0.1, 0}), b = devicePoint(layout, {0.9, 0, 0.1});
+    EXPECT_NEAR(a.y(), expectedY, 1e-9);
+    int columns = 0;
+    for (int x = static_cast<int>(a.x()) + 2; x < static_cast<int>(b.x()) - 2; ++x) {
+        int lo = image.height(), hi = -1;
+        for (int y = 0; y < image.height(); ++y)
+            if (isRed(image.pixelColor(x, y))) lo = std::min(lo, y), hi = std::max(hi, y);
+        ASSERT_GE(hi, 0) << "no line at column " << x;
+        EXPECT_LE(lo, expectedY + 0.5);
+        EXPECT_GE(hi, expectedY - 1.5);
+        EXPECT_LE(hi - lo, 3);
+        ++columns;
+    }
+    EXPECT_GT(columns, 40);
+}
+
+TEST(Pixels, DashedSegmentsHaveGapsAndSolidOnesNone) {
+    for (LineStyle style : {LineStyle::Solid, LineStyle::Dashed}) {
+        Figure f(13, 10);
+        f.drawSegment({0.45, 0.55, 0}, {0.45, 0, 0.55}, "red", style);
+        const auto layout = f.layout(kPlotArea);
+        const QImage image = f.renderImage(kPlotArea);
+        const QPointF a = devicePoint(layout, {0.45, 0.55, 0}), b = devicePoint(layout, {0.45, 0, 0.55});
+        const int y = static_cast<int>(std::floor(a.y()));
+        int runs = 0;
+        bool inked = false;
+        for (int x = static_cast<int>(a.x()) + 1; x < static_cast<int>(b.x()) - 1; ++x) {
+            const bool red = isRed(image.pixelColor(x, y)) || isRed(image.pixelColor(x, y + 1)) ||
+                             isRed(image.pixelColor(x, y - 1));
+            if (red && !inked) ++runs;
+            inked = red;
+        }
+        if (style == LineStyle::Solid) EXPECT_EQ(runs, 1);
+        else EXPECT_GT(runs, 10);
+    }
+}
+
+TEST(Pixels, CitationBelowTheBaseIsVisible) {
+    Figure f(13, 10);
+    TemplateTexts::draw(f);
+    const auto layout = f.layout(kPlotArea);
+    const QRectF citation = layout.textBoxes.back();
+    EXPECT_GT(citation.top(), layout.left.y());  // wholly below the base
+    const double below = devicePoint(layout, {-0.14, 0.6, 0.4}).y() - layout.left.y();
+    EXPECT_NEAR(below / (layout.left.y() - layout.top.y()), 0.163, 0.001);
+    const QImage image = f.renderImage(kPlotArea);
+    // Grey at half opacity on white: (128 + 255) / 2.
+    EXPECT_GT(countColour(image, citation.toAlignedRect(), QColor(191, 191, 191), 45), 60);
+}
+
+TEST(Pixels, MarkersAreFilledCirclesOfTheirSetsColourAndArea) {
+    struct Case { double size; double diameterPx; };
+    const Case cases[] = {{40, 2 * std::sqrt(40 / std::numbers::pi) * 100 / 72},
+                          {160, 2 * std::sqrt(160 / std::numbers::pi) * 100 / 72}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Figure f(13, 10);
+        const Triple p1{0.35, 0.35, 0.3}, p2{0.15, 0.25, 0.6};
+        f.drawPointSet({p1.t}, {p1.l}, {p1.r}, "first", c.size);
+        f.drawPointSet({p2.t}, {p2.l}, {p2.r}, "second", c.size);
+        const auto layout = f.layout(kPlotArea);
+        const QImage image = f.renderImage(kPlotArea);
+        const QPoint at1 = devicePoint(layout, p1).toPoint(), at2 = devicePoint(layout, p2).toPoint();
+        EXPECT_EQ(image.pixelColor(at1), Figure::cycleColour(0));
+        EXPECT_EQ(image.pixelColor(at2), Figure::cycleColour(1));
+        int across = 0;
+        for (int x = at1.x() - 30; x <= at1.x() + 30; ++x) across += image.pixelColor(x, at1.y()) == Figure::cycleColour(0);
+        EXPECT_NEAR(across, c.diameterPx, 2);
+        const int area = countColour(image, QRect(at1 - QPoint(30, 30), QSize(61, 61)), Figure::cycleColour(0), 0);
+        EXPECT_NEAR(area, std::numbers::pi * c.diameterPx * c.diameterPx / 4, 0.2 * c.diameterPx * c.diameterPx);
+    }
+}
+
+TEST(Pixels, MarkerSizesOfZeroNegativeOrNotFiniteDrawNothing) {
+    for (double size : {0.0, -40.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        Figure f(13, 10);
+        f.drawPointSet({0.35}, {0.35}, {0.3}, "set", size);
+        const QImage image = f.renderImage(kPlotArea);
+        EXPECT_EQ(countColour(image, image.rect(), Figure::cycleColour(0), 10), 0) << size;
+    }
+}
+
+TEST(Pixels, EveryRasterRouteStampsMarkersAtTheSamePlace) {
+    Figure f(13, 10);
+    std::vector<double> t, l, r;
+    for (int i = 1; i < 40; ++i) {
+        t.push_back(i / 41.0);
+        l.push_back((1 - t.back()) * 0.3);
+        r.push_back(1 - t.back() - l.back());
+    }
+    f.drawPointSet(t, l, r, "line", 40);
+    const QImage direct = f.renderImage(kPlotArea);
+
+    // Through a layer: a non-premultiplied image is not stamped in place.
+    QImage layered(kPlotArea, QImage::Format_ARGB32);
+    {
+        QPainter p(&layered);
+        f.render(p, kPlotArea);
+    }
+    // At twice the pixel density, drawn in logical pixels.
+    QImage dense(kPlotArea * 2, QImage::Format_ARGB32_Premultiplied);
+    dense.setDevicePixelRatio(2);
+    {
+        QPainter p(&dense);
+        f.render(p, kPlotArea);
+    }
+    const auto layout = f.layout(kPlotArea);
+    // Centre of the marker's own colour within `reach` pixels of `around`.
+    auto centroid = [](const QImage& image, QPoint around, int reach) {
+        QPointF sum;
+        int n = 0;
+        for (int y = around.y() - reach; y <= around.y() + reach; ++y)
+            for (int x = around.x() - reach; x <= around.x() + reach; ++x)
+                if (image.pixelColor(x, y) == Figure::cycleColour(0)) sum += QPointF(x + 0.5, y + 0.5), ++n;
+        return n ? sum / n : QPointF(-1, -1);
+    };
+    for (std::size_t i = 0; i < t.size(); i += 5) {
+        const QPointF at = devicePoint(layout, {t[i], l[i], r[i]});
+        EXPECT_EQ(direct.pixelColor(at.toPoint()), Figure::cycleColour(0));
+        // Within half a pixel of the true point, whatever the route.
+        EXPECT_LE((centroid(direct, at.toPoint(), 4) - at).manhattanLength(), 1.0);
+        EXPECT_LE((centroid(layered, at.toPoint(), 4) - at).manhattanLength(), 1.0);
+        EXPECT_LE((centroid(dense, (at * 2).toPoint(), 8) - at * 2).manhattanLength(), 1.0);
+    }
+    // The same marker is twice as wide in device pixels at twice the density.
+    const QPoint at = devicePoint(layout, {t[20], l[20], r[20]}).toPoint();
+    int across1 = 0, across2 = 0;
+    for (int dx = -20; dx <= 20; ++dx) across1 += direct.pixelColor(at + QPoint(dx, 0)) == Figure::cycleColour(0);
+    for (int dx = -40; dx <= 40; ++dx) across2 += dense.pixelColor(at * 2 + QPoint(dx, 0)) == Figure::cycleColour(0);
+    EXPECT_NEAR(across2, 2 * across1, 3);
+}
+
+TEST(Pixels, GridLinesAtTheTicksBehindTheData) {
+    Figure f(13, 10);
+    f.showGrid(true, true, 0.6);
+    // A marker sitting on the grid line t = 0.5.
+    f.drawPointSet({0.5}, {0.25}, {0.25}, "on the grid", 100);
+    const auto layout = f.layout(kPlotArea);
+    const QImage image = f.renderImage(kPlotArea);
+    for (double t : {0.1, 0.2, 0.3}) {
+        const QPointF p = devicePoint(layout, {t, 0.6 * (1 - t), 0.4 * (1 - t)});
+        int grey = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor c = image.pixelColor(p.toPoint() + QPoint(0, dy));
+            grey += c != QColor(Qt::white) && std::abs(c.red() - c.blue()) < 8;
+        }
+        EXPECT_GT(grey, 0) << "no grid line at t = " << t;
+    }
+    EXPECT_EQ(image.pixelColor(devicePoint(layout, {0.5, 0.25, 0.25}).toPoint()), Figure::cycleColour(0));
+
+    Figure bare(13, 10);
+    const QImage none = bare.renderImage(kPlotArea);
+    const QPointF p = devicePoint(bare.layout(kPlotArea), {0.3, 0.42, 0.28});
+    EXPECT_EQ(none.pixelColor(p.toPoint()), QColor(Qt::white));
+}
+
+}  // namespace
+}  // namespace velorin::ternary
