@@ -310,8 +310,7 @@ void MainWindow::attachMenuBar() {
 
 // ---- the failure rule -------------------------------------------------------
 
-template <class Body>
-void MainWindow::runHandler(const char* name, Body&& body) {
+void MainWindow::runHandler(const char* name, const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -88,6 +89,11 @@ public:
     void myExit();
     void myAbt();
 
+    // The failure rule, the one way every handler runs: `body` either ends, or
+    // throws and is reported as "velorin: <name>: <error>" on one line of `err`;
+    // whatever it changed stays changed, and the busy cursor goes.
+    void runHandler(const char* name, const std::function<void()>& body);
+
     // selection::SelectionUi
     std::string displayedText(selection::Menu menu) const override;
     void setDisplayedText(selection::Menu menu, const std::string& text) override;
@@ -134,8 +140,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    template <class Body>
-    void runHandler(const char* name, Body&& body);
     // Confirmed leaving: the window goes, then the process ends with status 0.
     void leave();
     void applyClientSize();

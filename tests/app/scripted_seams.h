@@ -1,0 +1,94 @@
+// A Seams that answers from a script and records every call, so the window's
+// tests never wait on a box, a dialog or the end of the process.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <deque>
+#include <vector>
+
+#include "app/seams.h"
+
+namespace velorin::app::testing {
+
+class ScriptedSeams : public Seams {
+public:
+    enum class Kind { OkCancel, YesNo, Warn, Inform, OpenFile };
+    struct Call {
+        Kind kind;
+        QString title;
+        QString text;
+    };
+    struct Exit {
+        int status;
+        bool windowVisible;  // was the window still on screen when the process ended?
+    };
+
+    std::vector<Call> calls;
+    std::vector<Exit> exits;
+    std::deque<bool> answers;      // for the two questions; an empty queue answers no
+    std::deque<QString> fileNames;  // for the open-file dialog; empty queue = cancel
+    QPointer<QWidget> window;       // whose visibility exitProcess records
+
+    bool askOkCancel(QWidget*, const QString& title, const QString& text) override {
+        calls.push_back({Kind::OkCancel, title, text});
+        return next();
+    }
+    bool askYesNo(QWidget*, const QString& title, const QString& text) override {
+        calls.push_back({Kind::YesNo, title, text});
+        return next();
+    }
+    void warn(QWidget*, const QString& title, const QString& text) override {
+        calls.push_back({Kind::Warn, title, text});
+    }
+    void inform(QWidget*, const QString& title, const QString& text) override {
+        calls.push_back({Kind::Inform, title, text});
+    }
+    QString openFileName(QWidget*) override {
+        calls.push_back({Kind::OpenFile, {}, {}});
+        if (fileNames.empty()) return {};
+        QString f = fileNames.front();
+        fileNames.pop_front();
+        return f;
+    }
+    void exitProcess(int status) override { exits.push_back({status, window && window->isVisible()}); }
+
+private:
+    bool next() {
+        if (answers.empty()) return false;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+}  // namespace velorin::app::testing
+
+#include <QApplication>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/startup.h"
+
+namespace velorin::app::testing {
+
+// The window as start-up builds it (icon from the repository root), shown,
+// with its echo and diagnostics captured.
+struct ShownWindow {
+    ScriptedSeams seams;
+    std::ostringstream out, err;
+    std::unique_ptr<MainWindow> win;
+
+    ShownWindow() {
+        QString error;
+        win = startUp(seams, VELORIN_SOURCE_DIR, &error, out, err);
+        if (!win) throw std::runtime_error("start-up failed: " + error.toStdString());
+        seams.window = win.get();
+        win->show();
+        QApplication::processEvents();
+    }
+};
+
+}  // namespace velorin::app::testing

@@ -1,0 +1,180 @@
+// The real seam: Qt's message boxes and open-file dialog, answered by a timer
+// that finds the modal box the way a user would see it, and the end of the
+// process in a child.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+#include "app/seams.h"
+#include "app/startup.h"
+
+namespace velorin::app {
+namespace {
+
+// Runs `answer` on the first modal widget that shows while `call` runs. A
+// second timer rejects any modal widget that is still up after a while, so a
+// failing test ends instead of waiting.
+void whileModal(const std::function<void()>& call, const std::function<void(QWidget*)>& answer) {
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && !answered) {
+            answered = true;
+            answer(modal);
+        }
+    });
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    rescue.setInterval(20000);
+    QObject::connect(&rescue, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    poll.start();
+    rescue.start();
+    call();
+    EXPECT_TRUE(answered) << "no modal box was shown";
+}
+
+struct Box {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QString title, text;
+    QFont font;
+};
+
+Box answerBox(QWidget* modal, QMessageBox::StandardButton press) {
+    Box seen;
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) {
+        ADD_FAILURE() << "not a message box: " << modal->metaObject()->className();
+        static_cast<QDialog*>(modal)->reject();
+        return seen;
+    }
+    seen = {box->icon(), box->standardButtons(), box->windowTitle(), box->text(), box->font()};
+    QAbstractButton* button = box->button(press);
+    if (button) {
+        button->click();
+    } else {
+        ADD_FAILURE() << "the box has no such button";
+        box->reject();
+    }
+    return seen;
+}
+
+struct BoxCase {
+    const char* name;
+    std::function<bool(QtSeams&)> call;  // returns the seam's answer (true for the boxes with one button)
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton press;
+    bool expected;
+};
+
+TEST(QtSeams, EachBoxHasItsIconButtonsTitleAndTextAndReturnsTheAnswer) {
+    const auto okCancel = [](QtSeams& s) { return s.askOkCancel(nullptr, "Quit", "Do you want to quit?"); };
+    const auto yesNo = [](QtSeams& s) { return s.askYesNo(nullptr, "Quit", "Do you want to quit?"); };
+    const BoxCase cases[] = {
+        {"OK/Cancel, OK", okCancel, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+         true},
+        {"OK/Cancel, Cancel", okCancel, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
+         QMessageBox::Cancel, false},
+        {"Yes/No, Yes", yesNo, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, true},
+        {"Yes/No, No", yesNo, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, false},
+        {"warning", [](QtSeams& s) { s.warn(nullptr, "Quit", "Do you want to quit?"); return true; },
+         QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, true},
+        {"information", [](QtSeams& s) { s.inform(nullptr, "Quit", "Do you want to quit?"); return true; },
+         QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, true},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtSeams seams;
+        Box seen;
+        bool result = !c.expected;
+        whileModal([&] { result = c.call(seams); }, [&](QWidget* m) { seen = answerBox(m, c.press); });
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(seen.icon, c.icon);
+        EXPECT_EQ(seen.buttons, c.buttons);
+        EXPECT_EQ(seen.title, QString("Quit"));
+        EXPECT_EQ(seen.text, QString("Do you want to quit?"));
+    }
+}
+
+TEST(QtSeams, TheAboutBoxIsDrawnInTheCaptionFont) {
+    QtSeams seams;
+    QString error;
+    const auto win = startUp(seams, VELORIN_SOURCE_DIR, &error);
+    ASSERT_NE(win, nullptr) << error.toStdString();
+    Box seen;
+    whileModal([&] { win->myAbt(); }, [&](QWidget* m) { seen = answerBox(m, QMessageBox::Ok); });
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+    EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(seen.title, QString("Velorin"));
+    EXPECT_EQ(seen.text, aboutText());
+    EXPECT_EQ(seen.font.family(), QString("courier new"));
+    EXPECT_EQ(seen.font.pointSize(), 22);
+}
+
+TEST(QtSeams, TheOpenFileDialogGivesThePathOrNothingWhenCancelled) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("rocks.xlsx");
+    std::ofstream(file.toStdString()) << "x";
+    QtSeams seams;
+    QString got = "unset";
+    whileModal([&] { got = seams.openFileName(nullptr); },
+               [](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+    EXPECT_EQ(got, QString());
+
+    whileModal([&] { got = seams.openFileName(nullptr); },
+               [&](QWidget* m) {
+                   auto* dialog = qobject_cast<QFileDialog*>(m);
+                   ASSERT_NE(dialog, nullptr);
+                   EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+                   dialog->setDirectory(dir.path());
+                   dialog->selectFile(file);
+                   QMetaObject::invokeMethod(dialog, "accept");
+               });
+    EXPECT_EQ(got, file);
+}
+
+TEST(QtSeamsDeathTest, ExitEndsAtOnceWithTheStatusAndLosesNoEchoedLine) {
+    // The child is forked (the default style), so it writes to this test's file;
+    // it runs nothing but the lines below before it ends.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string captured = dir.filePath("stdout.txt").toStdString();
+    for (int status : {0, 3}) {
+        SCOPED_TRACE(status);
+        EXPECT_EXIT(
+            {
+                // Sent to a file, standard output is fully buffered: without
+                // the flush these lines would be lost by an immediate end.
+                if (!std::freopen(captured.c_str(), "w", stdout)) std::abort();
+                std::cout << "Sandstone\n";
+                std::printf("Plutonic Rock\n");
+                QtSeams().exitProcess(status);
+                std::fprintf(stderr, "went on after the exit\n");
+            },
+            ::testing::ExitedWithCode(status), ::testing::Not(::testing::HasSubstr("went on after the exit")));
+        std::ifstream in(captured);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), "Sandstone\nPlutonic Rock\n");
+    }
+}
+
+}  // namespace
+}  // namespace velorin::app
