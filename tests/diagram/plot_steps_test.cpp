@@ -58,7 +58,9 @@ TEST(MarkerSize, AcceptsDecimalNumbersOnly) {
         SCOPED_TRACE(c.text);
         const auto got = parseMarkerSize(c.text);
         ASSERT_EQ(got.has_value(), c.size.has_value());
-        if (got) EXPECT_DOUBLE_EQ(*got, *c.size);
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.size);
+        }
     }
     // An exponent beyond the double range is still a decimal number.
     EXPECT_TRUE(std::isinf(*parseMarkerSize("1e999")));
