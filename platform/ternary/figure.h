@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <vector>
 
 class QPainter;
@@ -24,6 +25,19 @@ struct Triple {
 
 enum class LineStyle { Solid, Dashed };
 enum class Anchor { Default, Centred };
+
+// Pixels per inch of every figure, in logical pixels (the paint device's own
+// device-pixel ratio multiplies it): 1 point = 100/72 pixels.
+inline constexpr double kPixelsPerInch = 100.0;
+inline constexpr double kPixelsPerPoint = kPixelsPerInch / 72.0;
+
+// The triple divided by its own sum. A zero or non-finite sum gives NaNs.
+Triple normalised(Triple triple);
+// The triple's point in the plane frame: x = r + t/2, y = t*sqrt(3)/2, with
+// the left corner at (0, 0), the right corner at (1, 0), y pointing up.
+QPointF framePoint(Triple triple);
+// A CSS colour keyword or "#rrggbb"; black for a name it does not know.
+QColor namedColour(const QString& name);
 
 class Figure {
 public:
@@ -60,7 +74,56 @@ public:
     };
     Layout layout(QSize size) const;
 
-    // ... (the implementation adds what it needs: point-set colours, legend entries)
+    // The colour cycle of point sets: k-th set (from 0) takes colour k modulo 10.
+    static QColor cycleColour(std::size_t k);
+    std::size_t pointSetCount() const;
+    QColor pointSetColour(std::size_t k) const;
+    bool legendShown() const;
+
+    struct LegendEntry {
+        QString label;
+        QColor colour;
+        double markerSize = 0;  // square points
+    };
+    // One entry per point set in drawing order; empty when the legend is not
+    // shown or there is no point set.
+    std::vector<LegendEntry> legendEntries() const;
+
+    struct Plan;  // the full layout at one size, private to the implementation
+
+private:
+    struct Segment {
+        QPointF from, to;  // plane frame
+        QColor colour;
+        LineStyle style = LineStyle::Solid;
+    };
+    struct Text {
+        QPointF at;  // plane frame
+        QString text;
+        QColor colour;
+        double sizePt = 10, opacity = 1, rotationDeg = 0;
+        Anchor anchor = Anchor::Default;
+    };
+    struct PointSet {
+        std::vector<float> xy;  // plane-frame x, y per point, interleaved; NaN when unplaceable
+        QString label;
+        double markerSize = 0;
+        QColor colour;
+    };
+
+    Plan plan(QSize size) const;
+    void paintMarkers(QPainter& painter, const Plan& plan, QSize size) const;
+
+    double widthInches_ = 0, heightInches_ = 0;
+    std::vector<Segment> segments_;
+    std::vector<Text> texts_;
+    std::vector<PointSet> pointSets_;
+    QString titles_[3];  // top, left, right
+    double titleSizePt_ = 12;
+    bool hasTitles_ = false;
+    bool gridMajor_ = false, gridMinor_ = false;
+    double gridOpacity_ = 1;
+    bool legend_ = false;
 };
 
 }  // namespace velorin::ternary

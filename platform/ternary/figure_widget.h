@@ -4,6 +4,7 @@
 // size changes (texts and markers keep their sizes in points).
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <memory>
 
@@ -15,7 +16,17 @@ class FigureWidget : public QWidget {
 public:
     FigureWidget(std::shared_ptr<const Figure> figure, QWidget* parent);
     const Figure& figure() const;
-    // ... (the implementation adds what it needs)
+    // The figure's own size at 100 pixels per inch; the container may give less.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::shared_ptr<const Figure> figure_;
+    QImage cache_;  // the figure drawn at the widget's current size
 };
 
 // Makes a FigureWidget for `figure` inside `container` and shows it.

@@ -3,6 +3,7 @@
 // dump tool are sinks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -32,6 +33,9 @@ public:
     // the same place replaces an earlier one. Empty cells (blank, a formula with
     // no cached value, an empty text) are not passed on.
     virtual void cell(const RawCell& c) = 0;
+    // A hint, before the first cell, of how many rows the sheet says it spans
+    // (from the file; may be wrong or hostile, so only a hint).
+    virtual void expectRows(std::size_t rows) { (void)rows; }
 };
 
 }  // namespace velorin::workbook

@@ -40,6 +40,30 @@ public:
         values_.push_back(static_cast<double>(poolIndex));
     }
     std::size_t poolText(std::string_view s) { texts_.emplace_back(s); return texts_.size() - 1; }
+    std::size_t poolSize() const { return texts_.size(); }
+
+    // Overwrite one cell already in the column (a later cell at the same place
+    // wins). A replaced text stays in the pool unused.
+    void setEmpty(std::size_t row) { kinds_[row] = CellKind::Empty; values_[row] = 0.0; }
+    void setNumber(std::size_t row, double v) { kinds_[row] = CellKind::Number; values_[row] = v; }
+    void setPooledText(std::size_t row, std::size_t poolIndex) {
+        kinds_[row] = CellKind::Text;
+        values_[row] = static_cast<double>(poolIndex);
+    }
+    // Puts `rows` empty cells before the first one.
+    void insertEmptyFront(std::size_t rows) {
+        kinds_.insert(kinds_.begin(), rows, CellKind::Empty);
+        values_.insert(values_.begin(), rows, 0.0);
+    }
+    void shrinkToFit() { kinds_.shrink_to_fit(); values_.shrink_to_fit(); texts_.shrink_to_fit(); }
+    // Bytes held by the cells and their texts (for memory figures).
+    std::size_t memoryBytes() const {
+        std::size_t n = kinds_.capacity() * sizeof(CellKind) + values_.capacity() * sizeof(double)
+                      + texts_.capacity() * sizeof(std::string);
+        for (const std::string& t : texts_)
+            if (t.capacity() > 15) n += t.capacity() + 1;
+        return n;
+    }
     // Pads with empty cells up to `rows`.
     void resizeWithEmpty(std::size_t rows) {
         if (rows > kinds_.size()) { kinds_.resize(rows, CellKind::Empty); values_.resize(rows, 0.0); }

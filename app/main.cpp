@@ -1,0 +1,22 @@
+// Velorin: plots the rows of a worksheet on a ternary diagram.
+#include <QApplication>
+#include <QDir>
+#include <iostream>
+
+#include "app/seams.h"
+#include "app/startup.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    velorin::app::QtSeams seams;
+    QString error;
+    // Steps 1 to 12; the icon comes from the current working directory only.
+    const auto win = velorin::app::startUp(seams, QDir::currentPath(), &error);
+    if (!win) {
+        std::cerr << "velorin: cannot load the icon " << error.toStdString() << std::endl;
+        return 1;
+    }
+    // 13: the window shows once the loop runs; the process ends inside myQuit or myExit.
+    win->show();
+    return app.exec();
+}

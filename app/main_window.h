@@ -1,0 +1,158 @@
+// The main window `win`: the control column on the left, the plot area on the
+// right, the menu bar, the application-wide shortcuts and the close hook. It
+// owns the application state for the whole run and gives the selection
+// handlers and the Plot command the window they work on.
+//
+// Geometry: `win` is a QMainWindow. Its central widget is the client area, the
+// part below the menu bar, and every control is placed there at absolute
+// pixel positions; nothing is laid out, so resizing the window moves nothing.
+// The client area is w x h = 1000 x 750; attaching the menu bar makes the
+// window taller by the bar's height so the client area keeps that size.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <iostream>
+#include <memory>
+#include <ostream>
+
+#include "app/state.h"
+#include "diagram/plot_command.h"
+#include "selection/selection_ui.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace velorin::app {
+
+class OptionMenu;
+class Seams;
+class ShortcutFilter;
+
+// Every position of the window derives from these.
+namespace layout {
+inline constexpr int w = 1000;  // client-area width
+inline constexpr int h = 750;   // client-area height; the plot area is h * 0.9 high
+inline constexpr int col = 30;  // x of the labels; controls at col + 10, plot area at col + 200
+inline constexpr int row = 5;   // added to every y of the control column and the plot area
+inline constexpr int sze = 2;   // the labels' font size is sze * 5 points
+}  // namespace layout
+
+// The seven diagram types, in menu order.
+const QStringList& triplotOptions();
+
+class MainWindow : public QMainWindow, public selection::SelectionUi, public diagram::PlotUi {
+    Q_OBJECT
+public:
+    // Step 1 of start-up: the bare window with an empty client area. `out`
+    // takes the diagram-type echo, `err` the handlers' diagnostics.
+    explicit MainWindow(Seams& seams, std::ostream& out = std::cout, std::ostream& err = std::cerr);
+    ~MainWindow() override;
+
+    // The further start-up steps, in the order start-up calls them (the icon,
+    // step 4, belongs to the application: see app/startup.h).
+    void setClientSize(int width, int height);  // 2
+    // 3 is setWindowTitle("Velorin ").
+    void placeLabels();        // 5
+    void placePlotArea();      // 6
+    void createMenuChoices();  // 7
+    void hookClose();          // 8
+    void placeControls();      // 9
+    void buildMenuBar();       // 10
+    void bindShortcuts();      // 11
+    void attachMenuBar();      // 12
+
+    AppState& state() { return state_; }
+    const AppState& state() const { return state_; }
+    QWidget* clientArea() const { return client_; }
+    // The frame the last Plot put in place, or plot_frame1 before any Plot.
+    QFrame* currentPlotArea() const;
+
+    // The handlers. Each runs under the failure rule: an exception ends it,
+    // one line naming the handler and the error goes to `err`, and the
+    // program goes on with whatever the handler changed before.
+    void myOpen();
+    void sheet_drop_cmd();
+    void Apex_drop_cmd();
+    void LeftBase_drop_cmd();
+    void RightBase_drop_cmd();
+    void SeriesName_drop_cmd();
+    void Triplot_drop_cmd();
+    void btnPlot();
+    void myQuit();
+    void myExit();
+    void myAbt();
+
+    // selection::SelectionUi
+    std::string displayedText(selection::Menu menu) const override;
+    void setDisplayedText(selection::Menu menu, const std::string& text) override;
+    void replaceChoices(selection::Menu menu, const std::vector<std::string>& choices) override;
+    void addTriplotTooltip(const std::string& text) override;
+    std::string askOpenFileName() override;
+    void setBusy(bool busy) override;
+
+    // diagram::PlotUi
+    std::string markerSizeText() const override;
+    void freshPlotArea() override;
+    void warn(const std::string& title, const std::string& text) override;
+    void showFigure(std::shared_ptr<ternary::Figure> figure) override;
+
+    OptionMenu* menu(selection::Menu which) const;
+
+    // The widgets, under the names the handlers know them by. Qt owns them
+    // through their parents; none is destroyed before the process ends.
+    QLabel* SheetNames_label = nullptr;
+    QLabel* Apex_label = nullptr;
+    QLabel* LeftBase_label = nullptr;
+    QLabel* RightBase_label = nullptr;
+    QLabel* DataSeries_label = nullptr;
+    QLabel* TriplotType_label = nullptr;
+    QLabel* MarkerSize_label = nullptr;
+    QFrame* plot_frame1 = nullptr;
+    OptionMenu* sheet_dropdown = nullptr;
+    OptionMenu* Apex_dropdown = nullptr;
+    OptionMenu* LeftBase_dropdown = nullptr;
+    OptionMenu* RightBase_dropdown = nullptr;
+    OptionMenu* SeriesName_dropdown = nullptr;
+    OptionMenu* Triplot_dropdown = nullptr;
+    QLineEdit* entry_MarkerSize = nullptr;
+    QPushButton* btn_plot = nullptr;
+    QMenuBar* menubar = nullptr;
+    QMenu* filemenu = nullptr;
+    QMenu* abt = nullptr;
+
+    // The choices each menu is built with at start-up.
+    QStringList sheet_options, Triplot_options, Apex_options, LeftBase_options, RightBase_options,
+        SeriesName_options;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    template <class Body>
+    void runHandler(const char* name, Body&& body);
+    // Confirmed leaving: the window goes, then the process ends with status 0.
+    void leave();
+    void applyClientSize();
+
+    Seams& seams_;
+    std::ostream& out_;
+    std::ostream& err_;
+    AppState state_;
+    QWidget* client_ = nullptr;
+    QSize clientSize_;
+    QPointer<QFrame> plotArea_;  // the latest Plot's frame
+    bool closeHooked_ = false;
+    bool busy_ = false;
+    std::unique_ptr<ShortcutFilter> shortcuts_;
+};
+
+// The About box's message: "Velorin 1.0 ", the credits and the disclaimer.
+QString aboutText();
+
+}  // namespace velorin::app

@@ -1,0 +1,41 @@
+// The seam between the window's handlers and everything that would hold a test
+// up: the modal message boxes, the open-file dialog and ending the process.
+// The program uses QtSeams; tests install a scripted implementation that
+// records each call and returns queued answers.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace velorin::app {
+
+class Seams {
+public:
+    virtual ~Seams() = default;
+    // Question icon, buttons OK and Cancel; true for OK.
+    virtual bool askOkCancel(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Warning icon, buttons Yes and No; true for Yes.
+    virtual bool askYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Warning icon, one OK button.
+    virtual void warn(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Information icon, one OK button.
+    virtual void inform(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The toolkit's open-file dialog with its own defaults; "" when cancelled.
+    virtual QString openFileName(QWidget* parent) = 0;
+    // Ends the process at once with `status`, after flushing standard output.
+    // The real one does not return; a scripted one records the status and returns.
+    virtual void exitProcess(int status) = 0;
+};
+
+class QtSeams final : public Seams {
+public:
+    bool askOkCancel(QWidget* parent, const QString& title, const QString& text) override;
+    bool askYesNo(QWidget* parent, const QString& title, const QString& text) override;
+    void warn(QWidget* parent, const QString& title, const QString& text) override;
+    void inform(QWidget* parent, const QString& title, const QString& text) override;
+    QString openFileName(QWidget* parent) override;
+    [[noreturn]] void exitProcess(int status) override;
+};
+
+}  // namespace velorin::app

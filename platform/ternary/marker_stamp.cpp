@@ -1,0 +1,125 @@
+#include "platform/ternary/marker_stamp.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace velorin::ternary {
+
+namespace {
+
+// x * a / 255 on all four channels of a premultiplied pixel at once.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t rb = (x & 0xff00ffu) * a;
+    rb = ((rb + ((rb >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    std::uint32_t ag = ((x >> 8) & 0xff00ffu) * a;
+    ag = (ag + ((ag >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return ag | rb;
+}
+
+// Largest marker stamp, in pixels from the centre: bounds memory for absurd sizes.
+constexpr int kMaxHalf = 2000;
+
+}  // namespace
+
+MarkerStamp::MarkerStamp(const QColor& colour, double diameterPx) {
+    const double radius = std::clamp(diameterPx / 2, 0.0, double(kMaxHalf - 1));
+    half_ = static_cast<int>(std::ceil(radius + 0.5));
+    const int n = side();
+    QImage image(n, n, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(half_ + 0.5, half_ + 0.5), radius, radius);
+    }
+    pixels_.resize(static_cast<std::size_t>(n) * n);
+    spans_.assign(static_cast<std::size_t>(n), {0, 0});
+    for (int y = 0; y < n; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        int first = n, last = 0;
+        for (int x = 0; x < n; ++x) {
+            pixels_[static_cast<std::size_t>(y) * n + x] = row[x];
+            if (row[x] != 0) {
+                first = std::min(first, x);
+                last = x + 1;
+            }
+        }
+        spans_[static_cast<std::size_t>(y)] = first < last ? std::pair{first, last} : std::pair{0, 0};
+    }
+}
+
+// Which stampAll() call last put a marker centre on each pixel. Kept from one
+// render to the next (growing only), so that a render does not pay for a
+// fresh, zeroed map of the whole image.
+struct CentreMap {
+    std::vector<std::uint32_t> lastCall;
+    std::uint32_t call = 0;
+
+    std::uint32_t* begin(std::size_t pixels) {
+        if (lastCall.size() < pixels) lastCall.assign(pixels, 0), call = 0;
+        if (++call == 0) {  // wrapped round: forget everything
+            std::fill(lastCall.begin(), lastCall.end(), 0);
+            call = 1;
+        }
+        return lastCall.data();
+    }
+};
+thread_local CentreMap centreMap;
+
+MarkerLayer::MarkerLayer(int width, int height)
+    : image_(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied) {
+    image_.fill(Qt::transparent);
+    bits_ = reinterpret_cast<std::uint32_t*>(image_.bits());
+    width_ = image_.width();
+    height_ = image_.height();
+    stride_ = static_cast<std::size_t>(image_.bytesPerLine()) / 4;
+}
+
+MarkerLayer::MarkerLayer(QImage& target) {
+    bits_ = reinterpret_cast<std::uint32_t*>(target.bits());
+    width_ = target.width();
+    height_ = target.height();
+    stride_ = static_cast<std::size_t>(target.bytesPerLine()) / 4;
+}
+
+void MarkerLayer::stampAll(const MarkerStamp& stamp, const float* xy, std::size_t n, double ox,
+                           double oy, double sx, double sy) {
+    const int w = width_, h = height_, half = stamp.half();
+    std::uint32_t* lastCall = centreMap.begin(static_cast<std::size_t>(w) * h);
+    const std::uint32_t call = centreMap.call;
+    // Centres further out than this leave no trace on the layer.
+    const double minX = -half - 1.0, maxX = w + half + 1.0, minY = -half - 1.0, maxY = h + half + 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = ox + sx * xy[2 * i], y = oy - sy * xy[2 * i + 1];
+        if (!(x > minX && x < maxX && y > minY && y < maxY)) continue;  // also NaN
+        const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+        if (cx >= 0 && cy >= 0 && cx < w && cy < h) {
+            std::uint32_t& mark = lastCall[static_cast<std::size_t>(cy) * w + cx];
+            if (mark == call) continue;
+            mark = call;
+        }
+        this->stamp(stamp, cx, cy);
+    }
+}
+
+void MarkerLayer::stamp(const MarkerStamp& stamp, int cx, int cy) {
+    const int w = width_, h = height_, half = stamp.half();
+    const int x0 = cx - half, y0 = cy - half;
+    const int jFrom = std::max(0, -y0), jTo = std::min(stamp.side(), h - y0);
+    for (int j = jFrom; j < jTo; ++j) {
+        const int iFrom = std::max(stamp.first(j), -x0), iTo = std::min(stamp.last(j), w - x0);
+        std::uint32_t* row = bits_ + static_cast<std::size_t>(y0 + j) * stride_;
+        for (int i = iFrom; i < iTo; ++i) {
+            const std::uint32_t src = stamp.pixel(i, j);
+            const std::uint32_t alpha = src >> 24;
+            std::uint32_t& dst = row[x0 + i];
+            if (alpha == 255) dst = src;
+            else if (alpha != 0) dst = src + byteMul(dst, 255 - alpha);
+        }
+    }
+}
+
+}  // namespace velorin::ternary
