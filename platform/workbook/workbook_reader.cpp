@@ -1,9 +1,5 @@
 #include "platform/workbook/workbook_reader.h"
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
-#include <gsf/gsf-utils.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,34 +14,6 @@
 namespace velorin::workbook {
 
 namespace {
-
-// An OLE2 compound file that holds an "EncryptedPackage" stream is a
-// password-protected .xlsx, not an .xls.
-bool isEncryptedPackage(const std::string& path) {
-    static const bool initialised = [] {
-        gsf_init();
-        return true;
-    }();
-    (void)initialised;
-    GError* err = nullptr;
-    GsfInput* input = gsf_input_stdio_new(path.c_str(), &err);
-    if (err) g_error_free(err);
-    if (!input) return false;
-    err = nullptr;
-    GsfInfile* ole = gsf_infile_msole_new(input, &err);
-    if (err) g_error_free(err);
-    bool encrypted = false;
-    if (ole) {
-        GsfInput* child = gsf_infile_child_by_name(ole, "EncryptedPackage");
-        if (child) {
-            encrypted = true;
-            g_object_unref(child);
-        }
-        g_object_unref(ole);
-    }
-    g_object_unref(input);
-    return encrypted;
-}
 
 template <class F>
 auto guarded(const std::string& path, F&& f) -> decltype(f()) {
@@ -89,11 +57,10 @@ WorkbookFormat detectFormat(const std::string& path) {
         ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8)))
         return WorkbookFormat::Xlsx;
     static const unsigned char ole2[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (n == 8 && std::memcmp(head, ole2, 8) == 0) {
-        if (isEncryptedPackage(path))
-            throw WorkbookError(name + ": the workbook is encrypted (a password-protected .xlsx)");
-        return WorkbookFormat::Xls;
-    }
+    // A password-protected .xlsx is a compound file too, holding an
+    // "EncryptedPackage" stream instead of a workbook stream: the .xls reader,
+    // which opens the compound file anyway, says it is encrypted.
+    if (n == 8 && std::memcmp(head, ole2, 8) == 0) return WorkbookFormat::Xls;
     // A bare BIFF stream outside a compound file starts with a BOF record
     // (0x0009, 0x0209, 0x0409 or 0x0809): the .xls reader says what it is.
     if (n >= 4 && head[0] == 0x09 && (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04 || head[1] == 0x08))

@@ -148,7 +148,7 @@ std::vector<std::uint8_t> readCompoundStream(const std::string& path, std::uintm
 }  // namespace
 
 std::vector<std::uint8_t> loadWorkbookStream(const std::string& path) {
-    if (path.empty()) throw WorkbookError("no file name was given");
+    if (path.empty()) fail(path, "the path is empty");
     std::error_code ec;
     auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) fail(path, "the file does not exist");

@@ -171,7 +171,7 @@ def dir_entry(name, etype, start, size, child=FREESECT, right=FREESECT):
     return e
 
 
-def compound(streams, mutate_fat=None):
+def compound(streams, mutate_fat=None, mutate_dir=None):
     """A version-3 compound file (512-byte sectors) holding the given
     {name: bytes} streams in regular sectors (each padded to 4096 bytes, the
     mini-stream cutoff, so no mini stream is needed)."""
@@ -207,6 +207,8 @@ def compound(streams, mutate_fat=None):
     for i, n in enumerate(names):
         right = i + 2 if i + 1 < len(names) else FREESECT
         entries.append(dir_entry(n, 2, starts[i], len(datas[i]), right=right))
+    if mutate_dir:
+        mutate_dir(entries)
     directory = b"".join(entries)
     directory += dir_entry("", 0, 0, 0) * (dir_sectors * 4 - len(entries))
 
@@ -379,7 +381,17 @@ def main():
     def into_fat(fat, starts):
         fat[starts[0]] = 0  # points at the FAT sector itself
 
+    def dir_cycle(fat, starts):
+        first_dir = fat.index(ENDOFCHAIN)  # the directory's one sector
+        fat[first_dir] = first_dir
+
+    def sibling_loop(entries):
+        # The stream's right sibling is the stream itself.
+        entries[1] = entries[1][:68] + struct.pack("<I", 1) + entries[1][72:]
+
     write("xls_fat_cycle.xls", compound({"Workbook": ok}, cycle))
+    write("xls_dir_chain_cycle.xls", compound({"Workbook": ok}, dir_cycle))
+    write("xls_dir_sibling_loop.xls", compound({"Workbook": ok, "Other": b"x"}, mutate_dir=sibling_loop))
     write("xls_fat_cycle_after_end.xls", compound({"Workbook": ok}, cycle_after_end))
     write("xls_fat_beyond_file.xls", compound({"Workbook": ok}, beyond))
     write("xls_fat_into_fat.xls", compound({"Workbook": ok}, into_fat))

@@ -99,7 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
         SheetListCase{"xls_bad_sheet_offset.xls", {{"Far", false}, {"Askew", false}}},
         // a sector chain that runs on and loops past the stream's size: the
         // stream's own sectors are sound
-        SheetListCase{"xls_fat_cycle_after_end.xls", {{"Data", false}, {"Hidden", true}, {"Очень скрытый", true}}}),
+        SheetListCase{"xls_fat_cycle_after_end.xls", {{"Data", false}, {"Hidden", true}, {"Очень скрытый", true}}},
+        // the directory's sector chain loops on itself; a directory entry is
+        // its own sibling: the compound-file layer stops, and the stream reads
+        SheetListCase{"xls_dir_chain_cycle.xls", {{"Data", false}, {"Hidden", true}, {"Очень скрытый", true}}},
+        SheetListCase{"xls_dir_sibling_loop.xls", {{"Data", false}, {"Hidden", true}, {"Очень скрытый", true}}}),
     [](const auto& info) {
         std::string n = info.param.file;
         for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';

@@ -1,0 +1,217 @@
+// workbook_bench [benchmark options]
+//
+// Generates (once, into $VELORIN_BENCH_CACHE or /tmp/velorin-bench) .xlsx
+// workbooks of 100,000 and 1,000,000 data rows: a "Data" sheet with a text
+// series column and three numbers Q, F, L (shared strings and full-precision
+// numbers, as spreadsheet programs write them) and a small "Notes" sheet.
+// Then measures listing the sheets, reading "Data" into a worksheet table,
+// inflating only the sheet's XML (the floor), and the peak memory of reading
+// the sheet in a fresh process (ru_maxrss) against the table's own size.
+//
+// `workbook_bench --make-xlsx ROWS FILE` only writes such a workbook.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/workbook/workbook_reader.h"
+
+namespace fs = std::filesystem;
+namespace wb = velorin::workbook;
+
+namespace {
+
+const char* const kSeries[] = {"Arkose", "Quartz arenite", "Litharenite", "Subarkose",
+                               "Sublitharenite", "Greywacke", "Feldspathic litharenite"};
+
+void addPart(zip_t* z, const std::string& name, const std::string& text) {
+    void* copy = std::malloc(text.size());
+    std::memcpy(copy, text.data(), text.size());
+    zip_source_t* src = zip_source_buffer(z, copy, text.size(), 1);
+    if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) throw std::runtime_error("zip add failed");
+}
+
+void makeXlsx(std::size_t rows, const std::string& path) {
+    const std::string tmpSheet = path + ".sheet.xml";
+    {
+        std::FILE* f = std::fopen(tmpSheet.c_str(), "wb");
+        if (!f) throw std::runtime_error("cannot write " + tmpSheet);
+        std::fprintf(f,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                     "<dimension ref=\"A1:D%zu\"/><sheetData>"
+                     "<row r=\"1\" spans=\"1:4\"><c r=\"A1\" t=\"s\"><v>7</v></c><c r=\"B1\" t=\"s\"><v>8</v></c>"
+                     "<c r=\"C1\" t=\"s\"><v>9</v></c><c r=\"D1\" t=\"s\"><v>10</v></c></row>",
+                     rows + 1);
+        char q[32], fl[32], l[32];
+        for (std::size_t i = 0; i < rows; ++i) {
+            const std::size_t r = i + 2;
+            const double qv = static_cast<double>((i * 37) % 600) / 997.0;
+            const double fv = static_cast<double>((i * 53) % 390) / 997.0;
+            const double lv = 1.0 - qv - fv;
+            *std::to_chars(q, q + 31, qv).ptr = 0;
+            *std::to_chars(fl, fl + 31, fv).ptr = 0;
+            *std::to_chars(l, l + 31, lv).ptr = 0;
+            std::fprintf(f,
+                         "<row r=\"%zu\" spans=\"1:4\"><c r=\"A%zu\" t=\"s\"><v>%zu</v></c><c r=\"B%zu\"><v>%s</v></c>"
+                         "<c r=\"C%zu\"><v>%s</v></c><c r=\"D%zu\"><v>%s</v></c></row>",
+                         r, r, (i / 3) % 7, r, q, r, fl, r, l);
+        }
+        std::fprintf(f, "</sheetData></worksheet>");
+        std::fclose(f);
+    }
+    fs::remove(path);
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) throw std::runtime_error("cannot create " + path);
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    addPart(z, "[Content_Types].xml",
+            decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                   "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                   "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                   "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                   "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+                   "</Types>");
+    addPart(z, "_rels/.rels",
+            decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    addPart(z, "xl/workbook.xml",
+            decl + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><sheets>"
+                   "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Notes\" sheetId=\"2\" r:id=\"rId2\"/>"
+                   "</sheets></workbook>");
+    addPart(z, "xl/_rels/workbook.xml.rels",
+            decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                   "<Relationship Id=\"rId2\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+                   "<Relationship Id=\"rId3\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                   "</Relationships>");
+    std::string sst = decl + "<sst xmlns=\"" + main + "\" count=\"11\" uniqueCount=\"11\">";
+    for (const char* s : kSeries) sst += std::string("<si><t>") + s + "</t></si>";
+    sst += "<si><t>Series</t></si><si><t>Q</t></si><si><t>F</t></si><si><t>L</t></si></sst>";
+    addPart(z, "xl/sharedStrings.xml", sst);
+    addPart(z, "xl/worksheets/sheet2.xml",
+            decl + "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+                   "Generated for the reader benchmark</t></is></c></row></sheetData></worksheet>");
+    zip_source_t* src = zip_source_file(z, tmpSheet.c_str(), 0, -1);
+    if (!src || zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE) < 0)
+        throw std::runtime_error("zip add failed");
+    if (zip_close(z) < 0) throw std::runtime_error("cannot write " + path);
+    fs::remove(tmpSheet);
+}
+
+std::string workbookFor(std::size_t rows) {
+    const char* env = std::getenv("VELORIN_BENCH_CACHE");
+    const fs::path dir = env && *env ? fs::path(env) : fs::temp_directory_path() / "velorin-bench";
+    fs::create_directories(dir);
+    const fs::path p = dir / ("rows-" + std::to_string(rows) + ".xlsx");
+    if (!fs::exists(p)) makeXlsx(rows, p.string());
+    return p.string();
+}
+
+std::size_t inflateSheet(const std::string& path) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    zip_file_t* f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
+    static std::vector<char> buf(128 * 1024);
+    std::size_t total = 0;
+    for (zip_int64_t n; (n = zip_fread(f, buf.data(), buf.size())) > 0;) total += static_cast<std::size_t>(n);
+    zip_fclose(f);
+    zip_discard(z);
+    return total;
+}
+
+std::size_t tableBytes(const wb::WorksheetTable& t) {
+    std::size_t n = 0;
+    for (const auto& c : t.columns) n += c.memoryBytes();
+    for (const auto& h : t.headers) n += sizeof h + h.capacity();
+    return n;
+}
+
+void BM_ListSheets(benchmark::State& state) {
+    const std::string path = workbookFor(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(wb::listSheets(path));
+}
+
+void BM_ReadSheet(benchmark::State& state) {
+    const std::string path = workbookFor(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        wb::WorksheetTable t = wb::readSheet(path, "Data");
+        if (t.rowCount != static_cast<std::size_t>(state.range(0))) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(t);
+    }
+}
+
+void BM_InflateOnly(benchmark::State& state) {
+    const std::string path = workbookFor(static_cast<std::size_t>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(bytes = inflateSheet(path));
+    state.counters["xml_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// Reads the sheet in a fresh process (this program with --peak-memory) and
+// reports that process's peak resident size against the table's size.
+void BM_PeakMemory(benchmark::State& state) {
+    const std::string path = workbookFor(static_cast<std::size_t>(state.range(0)));
+    double peakMB = 0, tableMB = 0;
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) state.SkipWithError("pipe");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            execl("/proc/self/exe", "workbook_bench", "--peak-memory", path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[64] = {};
+        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        int status = 0;
+        rusage ru{};
+        wait4(pid, &status, 0, &ru);
+        if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("child failed");
+        tableMB = std::atof(buf) / 1e6;
+        peakMB = static_cast<double>(ru.ru_maxrss) / 1024.0 * 1.048576;
+    }
+    state.counters["peak_MB"] = peakMB;
+    state.counters["table_MB"] = tableMB;
+    state.counters["peak_over_table"] = tableMB > 0 ? peakMB / tableMB : 0;
+}
+
+BENCHMARK(BM_ListSheets)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSheet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) {
+        const wb::WorksheetTable t = wb::readSheet(argv[2], "Data");
+        std::printf("%zu\n", tableBytes(t));
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--make-xlsx") == 0) {
+        makeXlsx(static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10)), argv[3]);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

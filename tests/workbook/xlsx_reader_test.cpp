@@ -1,0 +1,245 @@
+// The .xlsx reader over small fixtures (made by make_xlsx_fixtures.py), each
+// showing one case: cells and kinds as the reader walks them, the worksheet
+// table built from them, the sheet list, and the failures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/workbook/cell_window.h"
+#include "platform/workbook/workbook_cells.h"
+#include "platform/workbook/workbook_reader.h"
+#include "platform/workbook/xlsx_reader.h"
+
+namespace wb = velorin::workbook;
+
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(VELORIN_FIXTURES) + "/" + name; }
+
+using Value = std::variant<double, std::string, bool>;
+struct Expected {
+    std::uint32_t row, col;
+    wb::RawKind kind;
+    Value value;
+};
+
+std::vector<Expected> cellsOf(const std::string& file, const std::string& sheet) {
+    wb::CellWindow window(1u << 20, 1u << 14);
+    wb::readSheetCells(fixture(file), sheet, window);
+    std::vector<Expected> out;
+    for (const auto& c : window.takeCells()) {
+        Value v;
+        if (c.kind == wb::RawKind::Number) v = c.number;
+        else if (c.kind == wb::RawKind::Boolean) v = c.number != 0;
+        else v = c.text;
+        out.push_back({c.row, c.col, c.kind, v});
+    }
+    return out;
+}
+
+constexpr auto N = wb::RawKind::Number;
+constexpr auto S = wb::RawKind::Text;
+constexpr auto B = wb::RawKind::Boolean;
+constexpr auto E = wb::RawKind::Error;
+
+struct CellCase {
+    const char* file;
+    const char* sheet;
+    std::vector<Expected> cells;
+};
+
+bool operator==(const Expected& a, const Expected& b) {
+    return a.row == b.row && a.col == b.col && a.kind == b.kind && a.value == b.value;
+}
+
+void PrintTo(const Expected& e, std::ostream* os) {
+    *os << "[" << e.row << "," << e.col << "," << static_cast<int>(e.kind) << ",";
+    std::visit([os](const auto& v) { *os << v; }, e.value);
+    *os << "]";
+}
+
+}  // namespace
+
+TEST(XlsxCells, EachFixtureGivesItsCellsWithTheirKinds) {
+    const std::vector<CellCase> cases = {
+        {"formulas.xlsx", "F",
+         {{0, 0, S, "Value"}, {0, 1, S, "Text"},
+          {1, 0, N, 1.0 / 3.0}, {1, 1, S, "ab"},                 // cached number and text
+          {2, 0, B, true}, {2, 1, E, "#DIV/0!"},                  // cached boolean and error
+          {4, 0, N, 5.0}}},                                       // row 4: no cached value, empty text
+        {"strings.xlsx", "S",
+         {{0, 0, S, "Rich"}, {0, 1, S, "Inline"}, {0, 2, S, "Escaped"},
+          {1, 0, S, "Quartz arenite"},                            // runs joined, phonetic run left out
+          {1, 1, S, "Alkali feldspar"},                           // inline runs, phonetic run left out
+          {1, 2, S, "line one\r\nline two _x000D_"},              // _x000D_ is CR; _x005F_ an underscore
+          {2, 1, S, "  two  blanks  "},                           // blanks kept
+          {2, 2, S, "in v"}}},                                    // inline string written in <v>
+        {"absolute_targets.xlsx", "Abs", {{0, 0, S, "Answer"}, {1, 0, N, 42.0}}},
+        {"strict.xlsx", "Strict", {{0, 0, S, "A"}, {0, 1, S, "B"}, {1, 0, N, 1.0}, {1, 1, N, 2.0}}},
+        {"no_refs.xlsx", "NoRefs",
+         {{0, 0, S, "A"}, {0, 1, S, "B"}, {0, 2, S, "C"},
+          {1, 0, N, 1.0}, {1, 2, N, 3.0}, {1, 3, N, 4.0},         // a cell after C2 is D2
+          {4, 0, N, 5.0}, {5, 1, N, 6.0}}},                       // a row after row 5 is row 6
+        {"types.xlsx", "T",
+         {{0, 0, S, "Kind"}, {0, 1, S, "Other"},
+          {1, 0, B, true}, {1, 1, B, false},
+          {2, 0, E, "#N/A"}, {2, 1, N, 43831.5},                  // ISO date: 2020-01-01 noon
+          {3, 0, N, 7.0}, {3, 1, N, 100.0},
+          {4, 0, N, 1.0}, {4, 1, N, 12345678901234567890.0}}},
+        {"date1904.xlsx", "T",
+         {{0, 0, S, "Kind"}, {0, 1, S, "Other"},
+          {1, 0, B, true}, {1, 1, B, false},
+          {2, 0, E, "#N/A"}, {2, 1, N, 43831.5 - 1462},
+          {3, 0, N, 7.0}, {3, 1, N, 100.0},
+          {4, 0, N, -1460.0}, {4, 1, N, 12345678901234567890.0}}},
+        {"duplicates.xlsx", "D",
+         {{0, 0, S, "A"}, {0, 1, S, "B"}, {1, 0, N, 9.0}, {1, 1, N, 2.0}, {2, 0, N, 3.0}, {3, 0, N, 4.0}}},
+        {"bad_root_rels.xlsx", "R", {{0, 0, S, "Q"}, {1, 0, N, 1.0}}},
+    };
+    for (const CellCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(cellsOf(c.file, c.sheet), c.cells);
+    }
+}
+
+TEST(XlsxCells, NumbersAreCorrectlyRounded) {
+    const auto cells = cellsOf("basic.xlsx", "Data");
+    ASSERT_GE(cells.size(), 14u);
+    EXPECT_EQ(std::get<double>(cells[12].value), 0.0015);
+    EXPECT_EQ(std::get<double>(cells[13].value), 0.33299899699097293);
+}
+
+TEST(XlsxSheets, ListsWorksheetsInOrderWithHiddenFlags) {
+    const auto sheets = wb::listSheets(fixture("sheets.xlsx"));
+    std::vector<std::pair<std::string, bool>> got;
+    for (const auto& s : sheets) got.emplace_back(s.name, s.hidden);
+    // The chart sheet, the entry whose part is missing and the one without a
+    // relationship id are left out.
+    const std::vector<std::pair<std::string, bool>> want = {
+        {"Data", false}, {"Hidden", true}, {"Very hidden", true}, {"Notes & more", false}};
+    EXPECT_EQ(got, want);
+}
+
+TEST(XlsxTable, HeaderRulesAndRowKeys) {
+    const wb::WorksheetTable t = wb::readSheet(fixture("headers.xlsx"), "H");
+    // Rows 1-2 and columns A-B are empty; row 3 is the header row.
+    const std::vector<std::string> want = {"Q", "2020", "Column E (2)", "Q (3)", "0.5", "TRUE", "Column E", "Q (2)"};
+    EXPECT_EQ(t.headers, want);
+    // Rows 4 to 7: row 5 is empty but lies between data rows; row 7's only
+    // text is empty, so row 6 is the last data row; row 9 only has a style.
+    ASSERT_EQ(t.rowCount, 3u);
+    for (const auto& col : t.columns) EXPECT_EQ(col.size(), 3u);
+    EXPECT_EQ(t.columns[0].kind(0), wb::CellKind::Number);
+    EXPECT_EQ(t.columns[0].number(0), 1.0);
+    EXPECT_EQ(t.columns[2].number(0), 2.0);
+    for (const auto& col : t.columns) EXPECT_EQ(col.kind(1), wb::CellKind::Empty);
+    EXPECT_EQ(t.columns[1].number(2), 3.0);
+    EXPECT_EQ(t.columns[7].text(0), "x");
+    EXPECT_EQ(t.columnIndex("Column E (2)"), 2);
+}
+
+TEST(XlsxTable, TextsNumbersAndSharedTexts) {
+    const wb::WorksheetTable t = wb::readSheet(fixture("basic.xlsx"), "Data");
+    EXPECT_EQ(t.headers, (std::vector<std::string>{"Q", "F", "L", "Series"}));
+    ASSERT_EQ(t.rowCount, 3u);
+    EXPECT_EQ(t.columns[0].number(0), 0.3);
+    EXPECT_EQ(t.columns[2].number(2), -12.0);
+    EXPECT_EQ(t.columns[3].text(0), "Sandstone A");
+    EXPECT_EQ(t.columns[3].text(1), "Sandstone B");
+    EXPECT_EQ(t.columns[3].text(2), "Sandstone A");
+    EXPECT_EQ(t.columns[3].poolSize(), 2u);  // the repeated shared text is stored once
+}
+
+TEST(XlsxTable, EmptySheetAndHeaderOnlySheet) {
+    const wb::WorksheetTable empty = wb::readSheet(fixture("empty.xlsx"), "Empty");
+    EXPECT_TRUE(empty.headers.empty());
+    EXPECT_EQ(empty.rowCount, 0u);
+    const wb::WorksheetTable header = wb::readSheet(fixture("empty.xlsx"), "Header only");
+    EXPECT_EQ(header.headers, std::vector<std::string>{"Only"});
+    EXPECT_EQ(header.rowCount, 0u);
+    ASSERT_EQ(header.columns.size(), 1u);
+    EXPECT_EQ(header.columns[0].size(), 0u);
+}
+
+TEST(XlsxErrors, EachFailureNamesTheFileAndTheCause) {
+    struct Case {
+        std::string path;
+        const char* sheet;  // null: list the sheets
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"", nullptr, "(no file name): the path is empty"},
+        {fixture("nothing-here.xlsx"), nullptr, "nothing-here.xlsx: the file does not exist"},
+        {fixture(""), nullptr, "fixtures: this is a folder, not a workbook file"},
+        {fixture("not_a_workbook.xlsx"), nullptr, "not_a_workbook.xlsx: this is not a workbook (.xlsx or .xls)"},
+        {fixture("truncated.xlsx"), nullptr, "truncated.xlsx: the zip package is damaged"},
+        {fixture("no_workbook.xlsx"), nullptr, "no_workbook.xlsx: this is not a workbook (.xlsx or .xls)"},
+        {fixture("binary.xlsx"), nullptr, "binary.xlsx: this is a binary workbook (.xlsb), which is not supported"},
+        {fixture("encrypted.xlsx"), nullptr, "encrypted.xlsx: the workbook is encrypted"},
+        {fixture("damaged_xml.xlsx"), "Bad",
+         "damaged_xml.xlsx: the XML of xl/worksheets/sheet1.xml is damaged at line 4"},
+        {fixture("dtd.xlsx"), "Bomb",
+         "dtd.xlsx: the XML of xl/worksheets/sheet1.xml holds a document type declaration, which is refused"},
+        {fixture("basic.xlsx"), "Notes", "basic.xlsx: the sheet \"Notes\" is not in this workbook"},
+        {fixture("sheets.xlsx"), "Chart", "sheets.xlsx: the sheet \"Chart\" is not in this workbook"},
+        {fixture("basic.xlsx"), "data", "basic.xlsx: the sheet \"data\" is not in this workbook"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            if (c.sheet) wb::readSheet(c.path, c.sheet);
+            else wb::listSheets(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const wb::WorkbookError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();
+        }
+    }
+}
+
+TEST(XlsxErrors, UnpackedSizeAndSharedTextAreCapped) {
+    wb::CellWindow sink(10, 10);
+    wb::xlsx::Limits small;
+    small.maxPartBytes = 1u << 20;  // the part unpacks to 3 MiB
+    try {
+        wb::xlsx::readSheet(fixture("large_part.xlsx"), "Big", sink, small);
+        ADD_FAILURE() << "no error";
+    } catch (const wb::WorkbookError& e) {
+        EXPECT_NE(std::string(e.what()).find("large_part.xlsx: xl/worksheets/sheet1.xml unpacks to more than 1 MiB"),
+                  std::string::npos) << e.what();
+    }
+    // Within the default bound the same part reads.
+    wb::xlsx::readSheet(fixture("large_part.xlsx"), "Big", sink, wb::xlsx::Limits{});
+
+    wb::xlsx::Limits tinyText;
+    tinyText.maxSharedTextBytes = 8;
+    EXPECT_THROW(wb::xlsx::readSheet(fixture("basic.xlsx"), "Data", sink, tinyText), wb::WorkbookError);
+}
+
+TEST(XlsxDates, IsoDatesInBothDateSystems) {
+    struct Case {
+        const char* text;
+        bool date1904;
+        bool ok;
+        double serial;
+    };
+    const std::vector<Case> cases = {
+        {"1900-01-01", false, true, 1.0},
+        {"1900-02-28", false, true, 59.0},
+        {"1900-03-01", false, true, 61.0},  // the 1900 system counts a 29 February 1900
+        {"2020-01-01T06:00:00Z", false, true, 43831.25},
+        {"1904-01-01", true, true, 0.0},
+        {"12:00:00", false, true, 0.5},
+        {"2020-13-01", false, false, 0.0},
+        {"yesterday", false, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double serial = -1;
+        EXPECT_EQ(wb::xlsx::isoDateToSerial(c.text, c.date1904, serial), c.ok);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(serial, c.serial);
+        }
+    }
+}
