@@ -1,0 +1,49 @@
+// The steps of a Plot press that turn role tables into point sets, apart from
+// any drawing, so that each can be checked on its own.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "diagram/records.h"
+
+namespace velorin::diagram {
+
+// One role column of the merged table: its cells by row key, empty past its end.
+struct MergedColumn {
+    const workbook::Column* column = nullptr;
+    std::string name;  // the merged table's name for it
+
+    workbook::CellKind kind(std::size_t row) const {
+        return row < column->size() ? column->kind(row) : workbook::CellKind::Empty;
+    }
+    double number(std::size_t row) const { return column->number(row); }
+};
+
+// The four role columns side by side, as long as the longest of them. The
+// component columns carry the chosen header names; the series keeps "SeriesName".
+struct MergedTable {
+    MergedColumn series, apex, leftBase, rightBase;
+    std::size_t rows = 0;
+};
+
+// Throws when a role has no column.
+MergedTable mergeRoles(const AppState& state);
+
+// True when every row's rounded sum is exactly 1 (an empty component fails the
+// row). Throws when a component cell holds a text or two component columns
+// share a name.
+bool allSumsAreOne(const MergedTable& table);
+
+// One point set per distinct series value, in order of first appearance, each
+// holding the rows that equal it exactly. The empty value makes one set that no
+// row belongs to.
+std::vector<PointSet> splitSeries(const MergedTable& table, double markerSize);
+
+// How a series value is named in the legend: numbers in their shortest exact
+// form, the empty value as "(blank)".
+inline constexpr const char* kBlankSeriesLabel = "(blank)";
+
+}  // namespace velorin::diagram

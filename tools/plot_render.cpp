@@ -1,0 +1,98 @@
+// plot-render: the Plot command without a window, from a workbook to a PNG,
+// SVG or PDF file. It picks the sheet, the columns and the diagram type through
+// the program's own handlers, exactly as a user would in the window.
+//
+//   plot-render --workbook FILE --sheet NAME --apex COL --left COL --right COL
+//               --series COL --type "TYPE" [--marker 40] [--size 698x673] --out FILE
+//
+// Prints one JSON line of timings in milliseconds on standard output. Exit
+// status: 0 done, 1 a failure (message on standard error), 2 the sum warning.
+#include <QGuiApplication>
+#include <QSize>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "diagram/plot_command.h"
+#include "platform/ternary/render.h"
+#include "tools/headless_session.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: plot-render --workbook FILE --sheet NAME --apex COL --left COL --right COL\n"
+    "                   --series COL --type \"TYPE\" [--marker 40] [--size 698x673] --out FILE\n";
+
+double msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+bool parseSize(const std::string& text, QSize& size) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w <= 0 ||
+        h <= 0 || w > 20000 || h > 20000)
+        return false;
+    size = QSize(w, h);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::map<std::string, std::string> opt{{"--marker", "40"}, {"--size", "698x673"}};
+    const char* required[] = {"--workbook", "--sheet", "--apex", "--left",
+                              "--right",    "--series", "--type", "--out"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string key = argv[i];
+        if (key == "--help" || key == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (key.rfind("--", 0) != 0 || i + 1 >= argc) {
+            std::cerr << kUsage;
+            return 1;
+        }
+        opt[key] = argv[++i];
+    }
+    for (const char* r : required)
+        if (!opt.count(r)) {
+            std::cerr << "plot-render: " << r << " is missing\n" << kUsage;
+            return 1;
+        }
+    QSize size;
+    if (!parseSize(opt["--size"], size)) {
+        std::cerr << "plot-render: --size must be WIDTHxHEIGHT in pixels, such as 698x673\n";
+        return 1;
+    }
+
+    // Text needs a GUI application; no display is needed to draw into images.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    velorin::tools::HeadlessSession session;
+    try {
+        auto t = std::chrono::steady_clock::now();
+        session.open(opt["--workbook"]);
+        session.pickSheet(opt["--sheet"]);
+        session.pickColumns(opt["--apex"], opt["--left"], opt["--right"], opt["--series"]);
+        session.pickType(opt["--type"]);
+        const double readMs = msSince(t);
+
+        if (!session.plot(opt["--marker"])) {
+            std::cerr << "plot-render: " << velorin::diagram::kSumWarningText << "\n";
+            return 2;
+        }
+        t = std::chrono::steady_clock::now();
+        velorin::ternary::saveFigure(*session.figure(), QString::fromStdString(opt["--out"]), size);
+        const double renderMs = msSince(t);
+        std::printf("{\"read_ms\": %.1f, \"merge_test_ms\": %.1f, \"draw_ms\": %.1f, \"render_ms\": %.1f}\n",
+                    readMs, session.mergeTestMs(), session.drawMs(), renderMs);
+    } catch (const std::exception& e) {
+        std::cerr << "plot-render: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
