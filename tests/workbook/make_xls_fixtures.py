@@ -243,10 +243,16 @@ def biff8_records():
     s3 = struct.pack("<HBI", 5, 0x04, len(phon)) + b"Lithi" + phon
     s4 = u16str("")                                            # an empty text
     s5 = u16str("Ünïcødé ✓")
-    sst_first = struct.pack("<II", 9, 6) + s0 + s1_head
+    # Entry 5's header ends a CONTINUE record, its characters open the next
+    # one after an option byte; entry 6 opens a CONTINUE record itself (no
+    # option byte before a string's header).
+    s6_head = struct.pack("<HB", 4, 0)
+    s6_chars = b"\x01" + "Ab✓d".encode("utf-16-le")
+    sst_first = struct.pack("<II", 10, 7) + s0 + s1_head
     sst_cont = s1_tail + s2 + s2_runs[:4]
-    sst_cont2 = s2_runs[4:] + s3 + s4 + s5
-    sst = rec(SST, sst_first) + rec(CONTINUE, sst_cont) + rec(CONTINUE, sst_cont2)
+    sst_cont2 = s2_runs[4:] + s3 + s4 + s6_head
+    sst = (rec(SST, sst_first) + rec(CONTINUE, sst_cont) + rec(CONTINUE, sst_cont2) +
+           rec(CONTINUE, s6_chars) + rec(CONTINUE, s5))
 
     # A formula's long string result spread over STRING + CONTINUE, the
     # continuation switching to two-byte characters.
@@ -256,7 +262,7 @@ def biff8_records():
     data = sheet(
         8,
         labelsst(0, 0, 0), labelsst(0, 1, 1), labelsst(0, 2, 2), labelsst(0, 3, 3),
-        labelsst(0, 4, 4), labelsst(0, 5, 5), labelsst(0, 6, 77),
+        labelsst(0, 4, 4), labelsst(0, 5, 5), labelsst(0, 6, 77), labelsst(0, 7, 6),
         number(1, 0, 1.5), rk(1, 1, rk_int(-42)), rk(1, 2, rk_int(1234, True)),
         rk(1, 3, rk_float(0.5)), rk(1, 4, rk_float(2.5, True)),
         mulrk(2, 1, [rk_int(7), rk_int(-3, True), rk_float(-1.75)]),

@@ -129,10 +129,11 @@ TEST_P(XlsCells, GivesEveryNonEmptyCellWithItsKind) {
 
 const std::vector<Cell> kBiff8Data = {
     // SST: plain, cut by CONTINUE into two-byte characters, rich text with its
-    // runs in the CONTINUE, phonetic data, empty (left out), wide; index 77 is
-    // out of range and gives nothing.
+    // runs in the CONTINUE, phonetic data, empty (left out), characters all in
+    // the next CONTINUE, a string opening a CONTINUE; index 77 is out of range
+    // and gives nothing.
     {0, 0, std::string("Sample")}, {0, 1, std::string("QuartzΩμέγ")}, {0, 2, std::string("Feldspar")},
-    {0, 3, std::string("Lithi")}, {0, 5, std::string("Ünïcødé ✓")},
+    {0, 3, std::string("Lithi")}, {0, 5, std::string("Ab✓d")}, {0, 7, std::string("Ünïcødé ✓")},
     // NUMBER, RK integer, RK integer/100, RK float, RK float/100
     {1, 0, 1.5}, {1, 1, -42.0}, {1, 2, 1234 / 100.0}, {1, 3, 0.5}, {1, 4, 2.5 / 100.0},
     // MULRK
