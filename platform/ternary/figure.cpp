@@ -32,7 +32,8 @@ constexpr double kMajorTickWidthPt = 0.8;
 constexpr double kMinorTickWidthPt = 0.6;
 constexpr double kTickLabelPadPt = 3.5;   // tick end to its label
 constexpr double kTitlePadPt = 5;         // corner to its axis title
-constexpr int kTitleRounds = 4;           // rounds of moving base titles clear of other texts
+constexpr int kTitleRounds = 4;
+constexpr int kTickLabelRounds = 3;      // rounds of leaving out tick labels under template texts           // rounds of moving base titles clear of other texts
 constexpr double kEdgeWidthPt = 0.8;      // the triangle's edges
 constexpr double kSegmentWidthPt = 1.5;   // template boundary segments
 constexpr double kMajorGridWidthPt = 0.8;
@@ -55,6 +56,10 @@ constexpr double kLegendFillAlpha = 0.8;
 // Legend candidates: a grid of kLegendSteps x kLegendSteps positions across
 // the axes area, after the nine usual ones.
 constexpr int kLegendSteps = 13;
+// What covering things costs a legend spot, in hidden markers: a hidden label
+// or tick label is worse than a few hidden points, a crossed line a little worse.
+constexpr std::int64_t kLegendTextCost = 1000;
+constexpr std::int64_t kLegendLineCost = 5;
 // Markers are counted for legend placement on a grid of cells this many pixels wide.
 constexpr double kOccupancyCellPx = 6;
 
@@ -436,6 +441,21 @@ Figure::Plan Figure::plan(QSize size) const {
                               (plan.size.height() - (e.bottom - e.top)) / 2 - e.top);
     };
     fit();
+    // A tick label that a template text covers is left out: the text is the
+    // figure's content, and the grid line still shows where the tick is.
+    for (int round = 0; round < kTickLabelRounds && !plan.texts.empty(); ++round) {
+        const auto covered = std::remove_if(plan.tickLabels.begin(), plan.tickLabels.end(),
+                                            [&](const PlacedText& label) {
+                                                const QRectF b = plan.box(label);
+                                                return std::any_of(plan.texts.begin(), plan.texts.end(),
+                                                                   [&](const PlacedText& t) {
+                                                                       return plan.box(t).intersects(b);
+                                                                   });
+                                            });
+        if (covered == plan.tickLabels.end()) break;
+        plan.tickLabels.erase(covered, plan.tickLabels.end());
+        fit();
+    }
     // Drop a base title below any tick label or text it would touch, then
     // fit again; a few rounds settle it, as the drop changes the fit only a little.
     for (int round = 0; hasTitles_ && round < kTitleRounds; ++round) {
@@ -482,9 +502,10 @@ Figure::Plan Figure::plan(QSize size) const {
     }
     const QSizeF legendSize(2 * borderPad + handle + handlePad + width, y + borderPad);
 
-    // Candidates inside the axes area (the triangle's bounding box).
-    const QRectF axes(plan.origin.x(), plan.origin.y() - plan.side * kSqrt3Half, plan.side,
-                      plan.side * kSqrt3Half);
+    // Candidates inside the axes area: the whole figure, whose margins beside
+    // the triangle's top are often the only place that hides nothing.
+    const double figurePad = px(kFigurePadPt);
+    const QRectF axes = QRectF(QPointF(0, 0), plan.size).adjusted(figurePad, figurePad, -figurePad, -figurePad);
     const double inset = px(kLegendAxesPadPt);
     const double x0 = axes.left() + inset, x1 = std::max(x0, axes.right() - inset - legendSize.width());
     const double y0 = axes.top() + inset, y1 = std::max(y0, axes.bottom() - inset - legendSize.height());
@@ -534,8 +555,8 @@ Figure::Plan Figure::plan(QSize size) const {
     for (const QPointF& c : candidates) {
         const QRectF r(c, legendSize);
         std::int64_t score = markersIn(r);
-        for (const auto& [a, b] : lines) score += segmentHitsRect(a, b, r);
-        for (const QRectF& t : textBoxes) score += t.intersects(r);
+        for (const auto& [a, b] : lines) score += kLegendLineCost * segmentHitsRect(a, b, r);
+        for (const QRectF& t : textBoxes) score += kLegendTextCost * t.intersects(r);
         if (score < best) {
             best = score;
             plan.legend = r;

@@ -317,7 +317,7 @@ TEST(Legend, NoPointSetMeansNoLegend) {
 }
 
 // A dense cluster of 3000 points around `centre`; the legend must avoid it
-// and stay within the triangle's bounding box.
+// and stay within the figure.
 struct ClusterCase {
     const char* name;
     Triple centre;
@@ -343,8 +343,8 @@ TEST_P(LegendAvoids, ADenseCluster) {
     int covered = 0;
     for (std::size_t i = 0; i < t.size(); ++i) covered += layout.legend.contains(devicePoint(layout, {t[i], l[i], r[i]}));
     EXPECT_EQ(covered, 0);
-    const QRectF axes(QPointF(layout.left.x(), layout.top.y()), QPointF(layout.right.x(), layout.left.y()));
-    EXPECT_TRUE(axes.contains(layout.legend)) << "legend outside the axes area";
+    const QRectF figureArea(QPointF(0, 0), QSizeF(kPlotArea));
+    EXPECT_TRUE(figureArea.contains(layout.legend)) << "legend outside the figure";
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, LegendAvoids,
@@ -402,7 +402,12 @@ TEST_P(LayoutAtSize, EveryTextLiesInsideTheFigureAndNothingCollides) {
         EXPECT_TRUE(figure.contains(title));
         for (const QRectF& b : layout.tickLabelBoxes) EXPECT_FALSE(title.intersects(b));
     }
-    ASSERT_EQ(layout.tickLabelBoxes.size(), 12u);
+    // A tick label under a template text is left out; a blank figure keeps all twelve.
+    for (const QRectF& tick : layout.tickLabelBoxes)
+        for (const QRectF& text : layout.textBoxes) EXPECT_FALSE(tick.intersects(text));
+    Figure blank(13, 10);
+    blank.setAxisTitles("Quartz", "Alkali Feldspar", "Plagioclase Feldspar", 12);
+    EXPECT_EQ(blank.layout(size).tickLabelBoxes.size(), 12u);
     for (std::size_t i = 0; i < layout.tickLabelBoxes.size(); ++i)
         for (std::size_t j = i + 1; j < layout.tickLabelBoxes.size(); ++j)
             EXPECT_FALSE(layout.tickLabelBoxes[i].intersects(layout.tickLabelBoxes[j])) << i << " " << j;
