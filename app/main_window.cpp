@@ -104,20 +104,16 @@ QString aboutText() {
     return QStringLiteral(
         "Velorin 1.0 \n"
         "\n"
-        "Written and maintained by the Velorin developers.\n"
-        "With thanks to the geoscientists who tried it on their own data and told us what to mend.\n"
+        "Made by the Velorin developers, with thanks to the geologists who tried it on their own samples.\n"
         "\n"
-        "This software and any material provided with it are supplied as is, without warranty of any kind, "
-        "express or implied, including but not limited to the implied warranties of merchantability and "
-        "fitness for a particular purpose.\n"
-        "To the maximum extent permitted by applicable law, the Velorin developers shall not be liable for "
-        "any direct, indirect, incidental, special or consequential damages, or for any loss of profits, "
-        "data, use or other intangible losses, resulting from (i) the use of or the inability to use the "
-        "software; (ii) any error, inaccuracy or omission in the software or in its results; (iii) any "
-        "unauthorised access to or alteration of your data; or (iv) any other matter relating to the "
-        "software.\n"
-        "By using this software you accept these terms; whoever does not accept them is not authorised to "
-        "use it.");
+        "This software and the material provided with it come as is, without warranty of any kind, express or "
+        "implied, including fitness for a particular purpose.\n"
+        "To the maximum extent the applicable law permits, the developers are not liable for direct, indirect "
+        "or consequential damages, or for lost profits, data or other intangible losses, arising from (i) the "
+        "use of or inability to use the software, (ii) errors in it or in its results, (iii) unauthorised access "
+        "to your data, or (iv) any other matter relating to it.\n"
+        "Using the software means accepting these terms; whoever does not accept them is not authorised to use "
+        "it.");
 }
 
 // The application-wide key bindings: Ctrl with a lower-case letter, whatever

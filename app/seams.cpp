@@ -1,7 +1,9 @@
 #include "app/seams.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -10,9 +12,40 @@ namespace velorin::app {
 
 namespace {
 
+// Share of the screen's height a box may take before its text is laid out wider.
+constexpr double kMaxScreenHeightShare = 0.9;
+// Width added to the text at each widening step.
+constexpr int kWidenStep = 100;
+
+// A QMessageBox that stays on the screen: Qt wraps a long message at about
+// 500 pixels, which in a large caption font (see myAbt) makes the About box
+// taller than the screen, its OK button out of reach. This one widens the
+// text until the box fits, as far as the screen's width allows.
+class FittingMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label || !screen()) return;
+        const QRect room = screen()->availableGeometry();
+        // QMessageBox never grows wider than this (its own limit); the text gets what the icon and margins leave.
+        const int boxLimit = room.width() <= 1024 ? room.width() : qMin(room.width() - 480, 1000);
+        const int widest = boxLimit - (width() - label->width());
+        int width = label->width();
+        while (height() > room.height() * kMaxScreenHeightShare && width < widest) {
+            width = qMin(width + kWidenStep, widest);
+            label->setMinimumWidth(width);
+            setText(text());  // lays the box out again
+        }
+    }
+};
+
 QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                    const QString& text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, title, text, buttons, parent);
+    FittingMessageBox box(icon, title, text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -204,7 +204,7 @@ TEST(About, ShownTwiceWithTheSameTextAndTheCaptionFontSetEachTime) {
 
 TEST(About, MessageHasVersionCreditsAndAThreeParagraphDisclaimer) {
     const QStringList lines = aboutText().split('\n');
-    ASSERT_GE(lines.size(), 8);
+    ASSERT_GE(lines.size(), 7);  // version, empty, credits (one line or more), empty, three paragraphs
     EXPECT_EQ(lines[0], QString("Velorin 1.0 "));
     EXPECT_EQ(lines[1], QString());
     const qsizetype blank = lines.indexOf(QString(), 2);  // the empty line after the credits
