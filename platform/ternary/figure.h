@@ -77,6 +77,8 @@ public:
     // The colour cycle of point sets: k-th set (from 0) takes colour k modulo 10.
     static QColor cycleColour(std::size_t k);
     std::size_t pointSetCount() const;
+    // Top, left and right, as set (empty before setAxisTitles).
+    QStringList axisTitles() const { return {titles_[0], titles_[1], titles_[2]}; }
     QColor pointSetColour(std::size_t k) const;
     bool legendShown() const;
 

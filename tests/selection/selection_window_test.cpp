@@ -1,0 +1,270 @@
+// Opening a workbook and picking the sheet, the role columns and the diagram
+// type in the real window, headless, with the open-file dialog scripted.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sstream>
+
+#include "app/option_menu.h"
+#include "tests/app/scripted_seams.h"
+
+namespace velorin::app {
+namespace {
+
+using selection::Menu;
+using testing::ShownWindow;
+
+QString fixture(const char* name) { return QStringLiteral(VELORIN_FIXTURES "/") + name; }
+
+// Picks `entry` from the menu's own drop list, as a click on it would.
+void pick(OptionMenu* menu, const QString& entry) {
+    for (QAction* action : menu->dropList()->actions()) {
+        if (action->text() == entry) {
+            action->trigger();
+            QApplication::processEvents();
+            return;
+        }
+    }
+    FAIL() << "the menu offers no entry \"" << entry.toStdString() << "\"; it offers: "
+           << menu->choices().join(" | ").toStdString();
+}
+
+std::vector<std::string> cells(const workbook::Column& c) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        switch (c.kind(i)) {
+            case workbook::CellKind::Empty: out.push_back(""); break;
+            case workbook::CellKind::Number: out.push_back(std::to_string(c.number(i))); break;
+            case workbook::CellKind::Text: out.emplace_back(c.text(i)); break;
+        }
+    }
+    return out;
+}
+
+class SelectionWindow : public ::testing::Test {
+protected:
+    ShownWindow w;
+    MainWindow& win = *w.win;
+
+    void open(const QString& path) {
+        w.seams.fileNames.push_back(path);
+        win.filemenu->actions().front()->trigger();  // File > Open
+        QApplication::processEvents();
+    }
+    QStringList columnChoices(Menu m) { return win.menu(m)->choices(); }
+    QString shown(Menu m) { return win.menu(m)->displayedText(); }
+    std::vector<std::string> diagnostics() {
+        std::vector<std::string> lines;
+        std::istringstream in(w.err.str());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string lastDiagnostic() {
+        const auto lines = diagnostics();
+        return lines.empty() ? "" : lines.back();
+    }
+    int diagnosticCount() { return static_cast<int>(diagnostics().size()); }
+};
+
+TEST_F(SelectionWindow, OpenListsTheSheetsAndLoadsNothing) {
+    open(fixture("data_notes.xlsx"));
+    EXPECT_EQ(win.sheet_dropdown->choices(), (QStringList{"Data", "Notes"}));
+    EXPECT_EQ(shown(Menu::Sheet), "");
+    EXPECT_EQ(win.state().file_name_open, fixture("data_notes.xlsx").toStdString());
+    EXPECT_FALSE(win.state().df.has_value());
+    // The column menus still offer their single empty entry.
+    for (Menu m : {Menu::Apex, Menu::LeftBase, Menu::RightBase, Menu::SeriesName})
+        EXPECT_EQ(columnChoices(m), QStringList{""});
+    EXPECT_EQ(w.err.str(), "");
+
+    pick(win.sheet_dropdown, "Data");
+    ASSERT_TRUE(win.state().df.has_value());
+    EXPECT_EQ(win.state().df->rowCount, 2u);
+    for (Menu m : {Menu::Apex, Menu::LeftBase, Menu::RightBase, Menu::SeriesName}) {
+        EXPECT_EQ(columnChoices(m), (QStringList{"Sample", "Q", "F", "L"}));
+        EXPECT_EQ(shown(m), "");
+    }
+    EXPECT_EQ(shown(Menu::Sheet), "Data");
+}
+
+TEST_F(SelectionWindow, RolePicksSurviveAnotherSheetAndCombineByRowKey) {
+    open(fixture("two_sheets.xlsx"));
+    pick(win.sheet_dropdown, "A");
+    pick(win.Apex_dropdown, "Qa");
+    pick(win.LeftBase_dropdown, "Fa");
+    pick(win.RightBase_dropdown, "La");
+    pick(win.SeriesName_dropdown, "Group");
+    const AppState& s = win.state();
+    ASSERT_TRUE(s.df_data_Apex && s.df_data_Apex->column);
+    EXPECT_EQ(s.df_data_Apex->columnName, "Apex");  // the fixed name, not the header
+    EXPECT_EQ(s.name_selectedApex, "Qa");
+    EXPECT_EQ(s.df_data_SeriesName->columnName, "SeriesName");
+    EXPECT_EQ(cells(*s.df_data_SeriesName->column), (std::vector<std::string>{"g1", "g1", "g2"}));
+
+    pick(win.sheet_dropdown, "B");
+    for (Menu m : {Menu::Apex, Menu::LeftBase, Menu::RightBase, Menu::SeriesName}) {
+        EXPECT_EQ(columnChoices(m), (QStringList{"Site", "Qb", "Fb", "Lb"}));
+        EXPECT_EQ(shown(m), "");
+    }
+    // Nothing chosen from A was dropped.
+    EXPECT_EQ(s.name_selectedApex, "Qa");
+    EXPECT_EQ(s.df_data_Apex->column->size(), 3u);
+
+    // Only the apex from B: four rows beside A's three.
+    pick(win.Apex_dropdown, "Qb");
+    EXPECT_EQ(s.name_selectedApex, "Qb");
+    EXPECT_EQ(s.df_data_Apex->column->size(), 4u);
+    EXPECT_EQ(s.name_selectedLeftBase, "Fa");
+    EXPECT_EQ(s.df_data_LeftBase->column->size(), 3u);
+    EXPECT_EQ(w.err.str(), "");
+}
+
+TEST_F(SelectionWindow, PickingTheShownSheetAgainReadsTheFileAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("field.xlsx");
+    ASSERT_TRUE(QFile::copy(fixture("changed_before.xlsx"), path));
+    open(path);
+    pick(win.sheet_dropdown, "Data");
+    pick(win.Apex_dropdown, "Q");
+    EXPECT_EQ(columnChoices(Menu::Apex), (QStringList{"Q", "F", "L"}));
+
+    // The workbook is saved anew meanwhile.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(fixture("changed_after.xlsx"), path));
+    pick(win.sheet_dropdown, "Data");
+    EXPECT_EQ(columnChoices(Menu::Apex), (QStringList{"Quartz", "Feldspar", "Lithics", "Group"}));
+    EXPECT_EQ(shown(Menu::Apex), "");
+    EXPECT_EQ(win.state().df->rowCount, 2u);
+    // The role pick from before the change is untouched.
+    EXPECT_EQ(win.state().name_selectedApex, "Q");
+    EXPECT_EQ(win.state().df_data_Apex->column->size(), 1u);
+}
+
+TEST_F(SelectionWindow, ACancelledOpenAfterAGoodOneKeepsWhatWasLoaded) {
+    open(fixture("data_notes.xlsx"));
+    pick(win.sheet_dropdown, "Data");
+    pick(win.Apex_dropdown, "Q");
+    open("");  // the dialog is cancelled
+    EXPECT_EQ(win.state().file_name_open, "");
+    EXPECT_NE(lastDiagnostic().find("velorin: myOpen: "), std::string::npos) << w.err.str();
+    EXPECT_EQ(win.sheet_dropdown->choices(), (QStringList{"Data", "Notes"}));
+    EXPECT_TRUE(win.state().df.has_value());
+    EXPECT_EQ(win.state().name_selectedApex, "Q");
+
+    // Every sheet pick fails until an Open succeeds; only the displayed text changes.
+    const int before = diagnosticCount();
+    pick(win.sheet_dropdown, "Notes");
+    EXPECT_EQ(diagnosticCount(), before + 1);
+    EXPECT_EQ(lastDiagnostic().rfind("velorin: sheet_drop_cmd: ", 0), 0u) << lastDiagnostic();
+    EXPECT_EQ(shown(Menu::Sheet), "Notes");
+    EXPECT_EQ(win.state().df->headers, (std::vector<std::string>{"Sample", "Q", "F", "L"}));
+
+    // A column pick still copies from the sheet held.
+    pick(win.LeftBase_dropdown, "F");
+    EXPECT_EQ(win.state().df_data_LeftBase->column->size(), 2u);
+}
+
+TEST_F(SelectionWindow, OneHeaderMayServeSeveralRoles) {
+    open(fixture("data_notes.xlsx"));
+    pick(win.sheet_dropdown, "Data");
+    pick(win.Apex_dropdown, "Q");
+    pick(win.SeriesName_dropdown, "Q");
+    const AppState& s = win.state();
+    EXPECT_EQ(s.df_data_Apex->columnName, "Apex");
+    EXPECT_EQ(s.df_data_SeriesName->columnName, "SeriesName");
+    EXPECT_EQ(*s.df_data_Apex->column, *s.df_data_SeriesName->column);
+    EXPECT_NE(&*s.df_data_Apex->column, &*s.df_data_SeriesName->column);  // a copy each
+}
+
+TEST_F(SelectionWindow, TypePicksEchoAndAccumulateHints) {
+    const QString sandstone =
+        "Quartz at Apex, Feldspar at Left base         and Rockfragments at Right base";
+    const QString plutonic =
+        "Quartz at Apex, Alkali Feldspar at Left base         and Plagioclase Feldpar at Right base";
+    pick(win.Triplot_dropdown, "Sandstone");
+    pick(win.Triplot_dropdown, "Sandstone");
+    pick(win.Triplot_dropdown, "Blank Triplot");
+    pick(win.Triplot_dropdown, "Plutonic Rock");
+    pick(win.Triplot_dropdown, "Sandstone (15%<matrix<75%)");
+    EXPECT_EQ(w.out.str(),
+              "Sandstone\nSandstone\nBlank Triplot\nPlutonic Rock\nSandstone (15%<matrix<75%)\n");
+    EXPECT_EQ(win.Triplot_dropdown->toolTipTexts(), (QStringList{sandstone, sandstone, plutonic}));
+    EXPECT_EQ(win.Triplot_dropdown->toolTip(), sandstone + "\n" + sandstone + "\n" + plutonic);
+    EXPECT_EQ(win.state().name_selectedTriplot, "Sandstone (15%<matrix<75%)");
+    EXPECT_EQ(shown(Menu::Triplot), "Sandstone (15%<matrix<75%)");
+    EXPECT_EQ(w.err.str(), "");
+}
+
+// Each failure: one diagnostic naming the handler, and the state the handler
+// left behind at the failing step.
+TEST_F(SelectionWindow, FailuresLeaveWhatTheEarlierStepsChanged) {
+    // The empty sheet entry before any Open: only the displayed text changed.
+    pick(win.sheet_dropdown, "");
+    EXPECT_EQ(lastDiagnostic().rfind("velorin: sheet_drop_cmd: ", 0), 0u) << lastDiagnostic();
+    EXPECT_FALSE(win.state().file_name_open.has_value());
+    EXPECT_FALSE(win.state().df.has_value());
+
+    // The empty column entry before any sheet: an empty role table named "".
+    pick(win.Apex_dropdown, "");
+    EXPECT_EQ(lastDiagnostic().rfind("velorin: Apex_drop_cmd: ", 0), 0u) << lastDiagnostic();
+    ASSERT_TRUE(win.state().df_data_Apex.has_value());
+    EXPECT_FALSE(win.state().df_data_Apex->column.has_value());
+    EXPECT_EQ(win.state().name_selectedApex, "");
+
+    // A file that is not a workbook: the path is stored, the menu keeps its entries.
+    QTemporaryDir dir;
+    const QString junk = dir.filePath("notes.xlsx");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("just some text, not a workbook\n");
+    }
+    open(junk);
+    EXPECT_EQ(lastDiagnostic().rfind("velorin: myOpen: ", 0), 0u) << lastDiagnostic();
+    EXPECT_NE(lastDiagnostic().find("notes.xlsx"), std::string::npos) << lastDiagnostic();
+    EXPECT_EQ(win.state().file_name_open, junk.toStdString());
+    EXPECT_EQ(win.sheet_dropdown->choices(), QStringList{""});
+
+    // A missing file.
+    open(dir.filePath("gone.xlsx"));
+    EXPECT_EQ(lastDiagnostic().rfind("velorin: myOpen: ", 0), 0u) << lastDiagnostic();
+
+    // A sheet that has gone from the file since the Open.
+    const QString path = dir.filePath("book.xlsx");
+    ASSERT_TRUE(QFile::copy(fixture("data_notes.xlsx"), path));
+    open(path);
+    pick(win.sheet_dropdown, "Data");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(fixture("changed_before.xlsx"), path));  // holds Data only
+    pick(win.sheet_dropdown, "Notes");
+    EXPECT_EQ(lastDiagnostic().rfind("velorin: sheet_drop_cmd: ", 0), 0u) << lastDiagnostic();
+    EXPECT_NE(lastDiagnostic().find("Notes"), std::string::npos) << lastDiagnostic();
+    EXPECT_EQ(shown(Menu::Sheet), "Notes");
+    EXPECT_EQ(win.state().df->headers, (std::vector<std::string>{"Sample", "Q", "F", "L"}));
+
+    // An empty sheet: df is the empty table, the column menus keep their choices.
+    open(fixture("with_empty_sheet.xlsx"));
+    pick(win.sheet_dropdown, "Data");
+    pick(win.Apex_dropdown, "Q");
+    pick(win.sheet_dropdown, "Empty");
+    EXPECT_EQ(lastDiagnostic().rfind("velorin: sheet_drop_cmd: ", 0), 0u) << lastDiagnostic();
+    EXPECT_TRUE(win.state().df->headers.empty());
+    EXPECT_EQ(columnChoices(Menu::Apex), (QStringList{"Q", "F", "L"}));
+    EXPECT_EQ(shown(Menu::Apex), "");
+    // Those choices no longer name columns of the sheet held.
+    pick(win.LeftBase_dropdown, "F");
+    EXPECT_EQ(lastDiagnostic().rfind("velorin: LeftBase_drop_cmd: ", 0), 0u) << lastDiagnostic();
+    EXPECT_FALSE(win.state().df_data_LeftBase->column.has_value());
+    EXPECT_EQ(win.state().name_selectedLeftBase, "F");
+    // The apex picked before is still there.
+    EXPECT_TRUE(win.state().df_data_Apex->column.has_value());
+}
+
+}  // namespace
+}  // namespace velorin::app
