@@ -30,21 +30,29 @@ OptionMenu::OptionMenu(const QStringList& choices, QWidget* parent)
 }
 
 void OptionMenu::setDisplayedText(const QString& text) {
-    setText(text);
+    // Kept apart from the button's own text, which would take an "&" in a
+    // header name for a keyboard mnemonic.
+    displayed_ = text;
+    setAccessibleName(text);
     adjustSize();
     update();
 }
 
 QStringList OptionMenu::choices() const {
     QStringList out;
-    for (const QAction* action : list_->actions()) out << action->text();
+    for (const QAction* action : list_->actions()) out << action->data().toString();
     return out;
 }
 
 void OptionMenu::replaceChoices(const QStringList& choices) {
     list_->clear();
     for (const QString& choice : choices) {
-        QAction* action = list_->addAction(choice);
+        // The list shows every character as it is: "&" would mark a mnemonic
+        // and a tab would start a shortcut text.
+        QString shown = choice;
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        QAction* action = list_->addAction(shown);
+        action->setData(choice);
         connect(action, &QAction::triggered, this, [this, choice] { pick(choice); });
     }
 }
@@ -68,7 +76,7 @@ void OptionMenu::dropDown() {
 
 QSize OptionMenu::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
-    const int w = kBevel + kPadX + fm.horizontalAdvance(text()) + kIndicatorGap + kIndicatorWidth + kPadX + kBevel;
+    const int w = kBevel + kPadX + fm.horizontalAdvance(displayed_) + kIndicatorGap + kIndicatorWidth + kPadX + kBevel;
     const int h = kBevel + kPadY + fm.height() + kPadY + kBevel;
     return {w, h};
 }
@@ -80,10 +88,10 @@ void OptionMenu::paintEvent(QPaintEvent*) {
     p.fillRect(r, pal.button());
     qDrawShadePanel(&p, r, pal, isDown(), kBevel);
 
-    const QRect textRect(kBevel + kPadX, kBevel + kPadY, fontMetrics().horizontalAdvance(text()),
+    const QRect textRect(kBevel + kPadX, kBevel + kPadY, fontMetrics().horizontalAdvance(displayed_),
                          r.height() - 2 * (kBevel + kPadY));
     p.setPen(pal.buttonText().color());
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, displayed_);
 
     const QRect indicator(r.width() - kBevel - kPadX - kIndicatorWidth, (r.height() - kIndicatorHeight) / 2,
                           kIndicatorWidth, kIndicatorHeight);

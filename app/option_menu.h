@@ -18,7 +18,7 @@ class OptionMenu : public QAbstractButton {
 public:
     OptionMenu(const QStringList& choices, QWidget* parent);
 
-    QString displayedText() const { return text(); }
+    QString displayedText() const { return displayed_; }
     // Shows `text` at once; the width follows it. Emits nothing.
     void setDisplayedText(const QString& text);
 
@@ -26,7 +26,8 @@ public:
     // Afterwards the list offers exactly `choices`, in order; the displayed text stays.
     void replaceChoices(const QStringList& choices);
 
-    // The list the button drops; each entry is one of its actions, in order.
+    // The list the button drops; each entry is one of its actions, in order,
+    // with the choice itself as the action's data.
     QMenu* dropList() const { return list_; }
 
     // Tooltips accumulate: all texts attached so far show, one per line, oldest first.
@@ -48,6 +49,7 @@ private:
     void pick(const QString& text);
 
     QMenu* list_;
+    QString displayed_;
     QStringList tooltips_;
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 QAction* entry(const OptionMenu& menu, const QString& text) {
     for (QAction* a : menu.dropList()->actions())
-        if (a->text() == text) return a;
+        if (a->data().toString() == text) return a;
     return nullptr;
 }
 
@@ -40,6 +40,21 @@ TEST(OptionMenu, EveryPickSetsTheDisplayedTextBeforeTheHandlerRunsAlsoARepeat) {
     for (const QString& p : picks) expected.push_back({p, p});
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(menu.displayedText(), QString("Notes"));
+}
+
+TEST(OptionMenu, HeaderNamesAreShownAndPickedAsTheyAre) {
+    // "&" must not turn into a mnemonic, nor a tab into a shortcut column.
+    QWidget host;
+    const QStringList names{"R&D", "Q\t(%)", "&&"};
+    OptionMenu menu(names, &host);
+    EXPECT_EQ(menu.choices(), names);
+    QStringList picked;
+    QObject::connect(&menu, &OptionMenu::picked, [&](const QString& t) { picked << t; });
+    for (const QString& n : names) entry(menu, n)->trigger();
+    EXPECT_EQ(picked, names);
+    EXPECT_EQ(menu.displayedText(), QString("&&"));
+    EXPECT_EQ(entry(menu, "R&D")->text(), QString("R&&D"));
+    EXPECT_TRUE(menu.shortcut().isEmpty());
 }
 
 TEST(OptionMenu, ReplacingTheChoicesKeepsTheDisplayedTextAndOffersOnlyTheNewList) {

@@ -24,7 +24,7 @@ using testing::ShownWindow;
 
 void pick(OptionMenu* menu, const QString& entry) {
     for (QAction* action : menu->dropList()->actions()) {
-        if (action->text() == entry) {
+        if (action->data().toString() == entry) {
             action->trigger();
             QApplication::processEvents();
             return;

@@ -25,7 +25,7 @@ QString fixture(const char* name) { return QStringLiteral(VELORIN_FIXTURES "/") 
 // Picks `entry` from the menu's own drop list, as a click on it would.
 void pick(OptionMenu* menu, const QString& entry) {
     for (QAction* action : menu->dropList()->actions()) {
-        if (action->text() == entry) {
+        if (action->data().toString() == entry) {
             action->trigger();
             QApplication::processEvents();
             return;
