@@ -16,7 +16,7 @@
 #include <string>
 
 #include "diagram/plot_command.h"
-#include "platform/ternary/render.h"
+#include "platform/ternary/export.h"
 #include "tools/headless_session.h"
 
 namespace {
@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         t = std::chrono::steady_clock::now();
-        velorin::ternary::saveFigure(*session.figure(), QString::fromStdString(opt["--out"]), size);
+        if (!velorin::ternary::saveFigure(*session.figure(), QString::fromStdString(opt["--out"]), size)) {
+            std::cerr << "plot-render: could not write " << opt["--out"] << "\n";
+            return 1;
+        }
         const double renderMs = msSince(t);
         std::printf("{\"read_ms\": %.1f, \"merge_test_ms\": %.1f, \"draw_ms\": %.1f, \"render_ms\": %.1f}\n",
                     readMs, session.mergeTestMs(), session.drawMs(), renderMs);
