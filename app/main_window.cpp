@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "diagram/templates/templates.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -88,15 +90,12 @@ QStringList toQStringList(const std::vector<std::string>& texts) {
 }  // namespace
 
 const QStringList& triplotOptions() {
-    static const QStringList options{
-        "Blank Triplot",
-        "Sandstone",
-        "Sandstone (matrix<15%)",
-        "Sandstone (15%<matrix<75%)",
-        "Sandstone Provenance (QFL)",
-        "Sandstone Provenance (QmFLt)",
-        "Plutonic Rock",
-    };
+    // The diagram types are the templates' names, "Blank Triplot" first.
+    static const QStringList options = [] {
+        QStringList names;
+        for (const std::string& type : diagram::diagramTypes()) names << QString::fromStdString(type);
+        return names;
+    }();
     return options;
 }
 

@@ -65,11 +65,14 @@ private:
 
 }  // namespace velorin::app::testing
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
+#include "app/option_menu.h"
 #include "app/startup.h"
 
 namespace velorin::app::testing {
@@ -90,5 +93,18 @@ struct ShownWindow {
         QApplication::processEvents();
     }
 };
+
+// Picks `entry` from the menu's own drop list, as a click on it would.
+// False when the menu offers no such entry.
+inline bool pick(OptionMenu* menu, const QString& entry) {
+    for (QAction* action : menu->dropList()->actions()) {
+        if (action->data().toString() == entry) {
+            action->trigger();
+            QApplication::processEvents();
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace velorin::app::testing

@@ -23,14 +23,9 @@ using Kind = testing::ScriptedSeams::Kind;
 using testing::ShownWindow;
 
 void pick(OptionMenu* menu, const QString& entry) {
-    for (QAction* action : menu->dropList()->actions()) {
-        if (action->data().toString() == entry) {
-            action->trigger();
-            QApplication::processEvents();
-            return;
-        }
-    }
-    FAIL() << "no entry \"" << entry.toStdString() << "\"";
+    ASSERT_TRUE(testing::pick(menu, entry))
+        << "the menu offers no entry \"" << entry.toStdString() << "\"; it offers: "
+        << menu->choices().join(" | ").toStdString();
 }
 
 class PlotWindow : public ::testing::Test {

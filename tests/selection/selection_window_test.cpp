@@ -22,17 +22,10 @@ using testing::ShownWindow;
 
 QString fixture(const char* name) { return QStringLiteral(VELORIN_FIXTURES "/") + name; }
 
-// Picks `entry` from the menu's own drop list, as a click on it would.
 void pick(OptionMenu* menu, const QString& entry) {
-    for (QAction* action : menu->dropList()->actions()) {
-        if (action->data().toString() == entry) {
-            action->trigger();
-            QApplication::processEvents();
-            return;
-        }
-    }
-    FAIL() << "the menu offers no entry \"" << entry.toStdString() << "\"; it offers: "
-           << menu->choices().join(" | ").toStdString();
+    ASSERT_TRUE(testing::pick(menu, entry))
+        << "the menu offers no entry \"" << entry.toStdString() << "\"; it offers: "
+        << menu->choices().join(" | ").toStdString();
 }
 
 std::vector<std::string> cells(const workbook::Column& c) {
