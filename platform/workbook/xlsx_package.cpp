@@ -3,6 +3,8 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <strings.h>
+
 #include <cstring>
 #include <vector>
 
@@ -12,8 +14,7 @@ namespace velorin::workbook::xlsx {
 
 namespace {
 
-// Bytes read from the zip and handed to expat at a time.
-constexpr int kChunkBytes = 128 * 1024;
+constexpr int kChunkBytes = static_cast<int>(PartInput::kChunkBytes);
 
 struct ParseContext {
     XML_Parser parser = nullptr;
@@ -21,6 +22,12 @@ struct ParseContext {
     std::exception_ptr failure;
     bool doctype = false;
     bool halted = false;
+    // Hand-off to a content scanner: allowed while the part is plain UTF-8.
+    bool scannable = false;
+    const char* chunk = nullptr;      // the chunk expat is parsing
+    std::uint64_t chunkStart = 0;     // its offset in the part
+    std::uint64_t handOffAt = 0;      // offset of the content handed off; 0: none
+    std::string handOffName;          // the element whose content it is
 };
 
 void halt(ParseContext* c) {
@@ -28,6 +35,23 @@ void halt(ParseContext* c) {
         c->halted = true;
         XML_StopParser(c->parser, XML_FALSE);
     }
+}
+
+// After a start tag whose content the handler asks for: hands off unless the
+// tag is an empty-element tag ("<x/>") or its end lies before the chunk.
+void handOff(ParseContext* c, const XML_Char* name) {
+    c->handler->handOff = false;
+    if (!c->scannable) return;
+    const XML_Index at = XML_GetCurrentByteIndex(c->parser);
+    const int count = XML_GetCurrentByteCount(c->parser);
+    if (at < 0 || count <= 0) return;
+    const std::uint64_t end = static_cast<std::uint64_t>(at) + static_cast<std::uint64_t>(count);
+    if (end < c->chunkStart + 2) return;
+    const char* tagEnd = c->chunk + (end - c->chunkStart);
+    if (tagEnd[-1] != '>' || tagEnd[-2] == '/') return;
+    c->handOffAt = end;
+    c->handOffName = name;
+    halt(c);
 }
 
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
@@ -39,6 +63,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
         c->failure = std::current_exception();
     }
     if (c->failure || c->handler->done) halt(c);
+    else if (c->handler->handOff) handOff(c, name);
 }
 
 void XMLCALL onEnd(void* data, const XML_Char* name) {
@@ -78,15 +103,16 @@ void XMLCALL onEntity(void* data, const XML_Char*, int, const XML_Char*, int, co
     halt(c);
 }
 
+// Only UTF-8 parts are handed to a content scanner.
+void XMLCALL onXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
+    auto* c = static_cast<ParseContext*>(data);
+    if (encoding && strcasecmp(encoding, "UTF-8") != 0) c->scannable = false;
+}
+
 struct ParserGuard {
     XML_Parser p;
     ~ParserGuard() { XML_ParserFree(p); }
 };
-struct FileGuard {
-    zip_file_t* f;
-    ~FileGuard() { if (f) zip_fclose(f); }
-};
-
 }  // namespace
 
 std::string_view localName(const char* qualified) {
@@ -161,48 +187,84 @@ void Package::zipFailure(const std::string& part, int code) const {
     }
 }
 
+PartInput::PartInput(const Package& pkg, const std::string& part) : pkg_(pkg), part_(part) {
+    const std::int64_t index = pkg.locate(part);
+    if (index < 0) return;
+    file_ = zip_fopen_index(pkg.zip_, static_cast<zip_uint64_t>(index), 0);
+    if (file_ == nullptr) pkg.zipFailure(part, zip_error_code_zip(zip_get_error(pkg.zip_)));
+}
+
+PartInput::~PartInput() {
+    if (file_) zip_fclose(file_);
+}
+
+std::size_t PartInput::read(char* dst) {
+    const zip_int64_t n = zip_fread(file_, dst, kChunkBytes);
+    if (n < 0) pkg_.zipFailure(part_, zip_error_code_zip(zip_file_get_error(file_)));
+    total_ += static_cast<std::uint64_t>(n);
+    const std::uint64_t cap = pkg_.limits().maxPartBytes;
+    if (total_ > cap)
+        throw WorkbookError(pkg_.display() + ": " + part_ + " unpacks to more than " + std::to_string(cap >> 20) +
+                            " MiB, more than a workbook part may hold (a zip bomb?)");
+    return static_cast<std::size_t>(n);
+}
+
 bool Package::parse(const std::string& part, XmlHandler& h) const {
-    const std::int64_t index = locate(part);
-    if (index < 0) return false;
-    FileGuard file{zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0)};
-    if (file.f == nullptr) zipFailure(part, zip_error_code_zip(zip_get_error(zip_)));
+    return parse(part, h, nullptr) != Outcome::Missing;
+}
+
+Package::Outcome Package::parse(const std::string& part, XmlHandler& h, ContentScanner& scanner) const {
+    return parse(part, h, &scanner);
+}
+
+Package::Outcome Package::parse(const std::string& part, XmlHandler& h, ContentScanner* scanner) const {
+    if (locate(part) < 0) return Outcome::Missing;
+    PartInput input(*this, part);
 
     ParserGuard guard{XML_ParserCreate(nullptr)};  // the encoding comes from the document
     if (guard.p == nullptr) throw WorkbookError(display_ + ": not enough memory to read " + part);
     ParseContext ctx;
     ctx.parser = guard.p;
     ctx.handler = &h;
+    ctx.scannable = scanner != nullptr;
     XML_SetUserData(guard.p, &ctx);
     XML_SetElementHandler(guard.p, onStart, onEnd);
     XML_SetCharacterDataHandler(guard.p, onText);
     XML_SetStartDoctypeDeclHandler(guard.p, onDoctype);
     XML_SetEntityDeclHandler(guard.p, onEntity);
+    XML_SetXmlDeclHandler(guard.p, onXmlDecl);
     XML_SetParamEntityParsing(guard.p, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    std::uint64_t total = 0;
     for (;;) {
-        void* buf = XML_GetBuffer(guard.p, kChunkBytes);
+        auto* buf = static_cast<char*>(XML_GetBuffer(guard.p, kChunkBytes));
         if (buf == nullptr) throw WorkbookError(display_ + ": not enough memory to read " + part);
-        const zip_int64_t n = zip_fread(file.f, buf, kChunkBytes);
-        if (n < 0) zipFailure(part, zip_error_code_zip(zip_file_get_error(file.f)));
-        total += static_cast<std::uint64_t>(n);
-        if (total > limits_.maxPartBytes)
-            throw WorkbookError(display_ + ": " + part + " unpacks to more than " +
-                                std::to_string(limits_.maxPartBytes >> 20) +
-                                " MiB, more than a workbook part may hold (a zip bomb?)");
+        const std::size_t n = input.read(buf);
+        if (ctx.chunkStart == 0 && n >= 2) {
+            // UTF-16 (a byte order mark or a zero byte in the first two) is left to expat.
+            const auto b0 = static_cast<unsigned char>(buf[0]), b1 = static_cast<unsigned char>(buf[1]);
+            if (b0 == 0 || b1 == 0 || (b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE))
+                ctx.scannable = false;
+        }
+        ctx.chunk = buf;
         const XML_Status st = XML_ParseBuffer(guard.p, static_cast<int>(n), n == 0);
         if (ctx.failure) std::rethrow_exception(ctx.failure);
         if (ctx.doctype)
             throw WorkbookError(display_ + ": the XML of " + part +
                                 " holds a document type declaration, which is refused");
-        if (h.done) return true;
+        if (h.done) return Outcome::Parsed;
+        if (ctx.handOffAt != 0) {
+            const std::size_t from = static_cast<std::size_t>(ctx.handOffAt - ctx.chunkStart);
+            const std::string_view first(buf + from, n - from);
+            return scanner->scan(ctx.handOffName, first, input) ? Outcome::Parsed : Outcome::ScannerDeclined;
+        }
         if (st == XML_STATUS_ERROR) {
             const XML_Error code = XML_GetErrorCode(guard.p);
             throw WorkbookError(display_ + ": the XML of " + part + " is damaged at line " +
                                 std::to_string(XML_GetCurrentLineNumber(guard.p)) + " (" +
                                 XML_ErrorString(code) + ")");
         }
-        if (n == 0) return true;
+        if (n == 0) return Outcome::Parsed;
+        ctx.chunkStart += n;
     }
 }
 
