@@ -5,27 +5,13 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/workbook/utf8.h"
+
 namespace velorin::workbook::xls {
 
-namespace {
+using workbook::appendUtf8;
 
-void appendCodePoint(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -44,14 +30,14 @@ void appendUtf8(std::string& out, std::u16string_view units) {
         if (u >= 0xD800 && u <= 0xDBFF) {
             if (i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
                 char32_t lo = units[++i];
-                appendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
             } else {
-                appendCodePoint(out, kReplacement);
+                appendUtf8(out, kReplacement);
             }
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            appendCodePoint(out, kReplacement);
+            appendUtf8(out, kReplacement);
         } else {
-            appendCodePoint(out, u);
+            appendUtf8(out, u);
         }
     }
 }
@@ -115,8 +101,8 @@ CodepageDecoder::~CodepageDecoder() {
 void CodepageDecoder::decodeCp1252(std::string& out, std::string_view bytes) const {
     for (unsigned char b : bytes) {
         if (b < 0x80) out.push_back(static_cast<char>(b));
-        else if (b < 0xA0) appendCodePoint(out, kCp1252High[b - 0x80]);
-        else appendCodePoint(out, b);
+        else if (b < 0xA0) appendUtf8(out, kCp1252High[b - 0x80]);
+        else appendUtf8(out, b);
     }
 }
 
@@ -146,7 +132,7 @@ std::string CodepageDecoder::decode(std::string_view bytes) {
             if (errno == E2BIG) continue;
             // An invalid or incomplete sequence: one replacement character for
             // its first byte, then carry on from a clean state.
-            appendCodePoint(out, kReplacement);
+            appendUtf8(out, kReplacement);
             ++in;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
