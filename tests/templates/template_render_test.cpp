@@ -20,14 +20,11 @@ namespace {
 // The plot area's interior, which the figure is laid out at.
 const QSize kPlotArea(698, 673);
 
-const char* const kTemplateTypes[] = {
-    "Sandstone",
-    "Sandstone (matrix<15%)",
-    "Sandstone (15%<matrix<75%)",
-    "Sandstone Provenance (QFL)",
-    "Sandstone Provenance (QmFLt)",
-    "Plutonic Rock",
-};
+// Every type that draws a template: all but "Blank Triplot", the first.
+std::vector<std::string> templateTypes() {
+    const auto& all = diagramTypes();
+    return {all.begin() + 1, all.end()};
+}
 
 class TemplateRender : public ::testing::Test {
 protected:
@@ -40,9 +37,9 @@ protected:
         }
     }
 
-    static const ClassificationTemplate& get(const char* type) {
+    static const ClassificationTemplate& get(const std::string& type) {
         const ClassificationTemplate* t = templateFor(type);
-        if (!t) throw std::runtime_error(std::string("no template for ") + type);
+        if (!t) throw std::runtime_error("no template for " + type);
         return *t;
     }
 
@@ -61,7 +58,7 @@ QPointF pixelOf(const ternary::Figure::Layout& lay, const TernaryTriple& p) {
 
 TEST_F(TemplateRender, EveryTextInsideTheFigureAtThePlotAreaSize) {
     const QRectF figureRect(QPointF(0, 0), QSizeF(kPlotArea));
-    for (const char* type : kTemplateTypes) {
+    for (const std::string& type : templateTypes()) {
         SCOPED_TRACE(type);
         const ClassificationTemplate& t = get(type);
         ternary::Figure fig = figureWith(t);
@@ -87,7 +84,7 @@ TEST_F(TemplateRender, AnchorsPlaceTheBoxes) {
     // Unturned texts: a default anchor puts the box's left side at the point,
     // a centred anchor puts the box's centre there. The citation lies below
     // the base, left side at its point.
-    for (const char* type : kTemplateTypes) {
+    for (const std::string& type : templateTypes()) {
         SCOPED_TRACE(type);
         const ClassificationTemplate& t = get(type);
         const ternary::Figure::Layout lay = figureWith(t).layout(kPlotArea);
