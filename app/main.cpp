@@ -1,6 +1,7 @@
 // Velorin: plots the rows of a worksheet on a ternary diagram.
 #include <QApplication>
 #include <QDir>
+#include <clocale>
 #include <iostream>
 
 #include "app/seams.h"
@@ -8,6 +9,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Qt adopts the user's locale for the C library; numbers read and written
+    // by the program always use a decimal point, whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
     velorin::app::QtSeams seams;
     QString error;
     // Steps 1 to 12; the icon comes from the current working directory only.

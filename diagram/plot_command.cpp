@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -84,9 +85,11 @@ std::optional<double> parseMarkerSize(std::string_view text) {
     }
     if (i != text.size()) return std::nullopt;
     // The form is right, so strtod reads all of it (an exponent out of range
-    // gives an infinite or zero size, which draws no markers).
+    // gives an infinite or zero size, which draws no markers). It reads in the
+    // "C" locale: the decimal point is a point whatever the desktop's language.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     const std::string copy(text);
-    return std::strtod(copy.c_str(), nullptr);
+    return strtod_l(copy.c_str(), nullptr, cLocale);
 }
 
 double roundedSum(double apex, double leftBase, double rightBase) {

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QSize>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     // Text needs a GUI application; no display is needed to draw into images.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // a decimal point in the timings, whatever the locale
 
     velorin::tools::HeadlessSession session;
     try {
