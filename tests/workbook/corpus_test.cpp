@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -284,4 +286,93 @@ TEST(Corpus, AgreesWithTheReferenceReaders) {
 
     EXPECT_EQ(namesAgree + refused, readable) << "sheet names must agree on every file the reference reads";
     EXPECT_GE(cellsAgree * 100, readable * 99) << "cells must agree on at least 99 % of the files";
+}
+
+// Every sheet the reference reads whole becomes a table that holds exactly its
+// cells: the first non-empty row as the header, every later row a data row,
+// booleans and errors as the texts the spreadsheet shows.
+TEST(Corpus, EverySheetBecomesATableHoldingTheReferenceCells) {
+    const fs::path root = fs::path(VELORIN_SHARED_WORKBOOKS) / "corpus";
+    if (!fs::is_directory(root / "files") || !fs::is_directory(root / "oracle"))
+        GTEST_SKIP() << "the shared workbook corpus is not here: " << root;
+
+    int sheetsChecked = 0;
+    std::vector<std::string> differences;
+    for (const auto& e : fs::directory_iterator(root / "files")) {
+        const fs::path path = e.path();
+        const std::string name = path.filename().string();
+        const fs::path oraclePath = root / "oracle" / (name + ".json");
+        if (!fs::exists(oraclePath)) continue;
+        const Json oracle = JsonParser(readFile(oraclePath)).parse();
+        if (oracle["error"].kind != Json::Null) continue;
+        for (const Json& sheet : oracle["sheets"].a) {
+            if (sheet["truncated"].b) continue;  // the reference lists only a window of it
+            const std::string where = name + " / " + sheet["name"].s;
+            wb::WorksheetTable table;
+            try {
+                table = wb::readSheet(path.string(), sheet["name"].s);
+            } catch (const wb::WorkbookError& err) {
+                // Formats we refuse on purpose are counted by the test above.
+                if (std::string(err.what()).find("unsupported version") == std::string::npos)
+                    differences.push_back(where + ": " + err.what());
+                continue;
+            }
+            ++sheetsChecked;
+            std::vector<wb::CellWindow::Cell> cells;
+            for (const Json& c : sheet["cells"].a) cells.push_back(fromOracle(c));
+            if (cells.empty()) {
+                if (!table.headers.empty() || table.rowCount != 0) differences.push_back(where + ": not empty");
+                continue;
+            }
+            std::uint32_t top = UINT32_MAX, left = UINT32_MAX, bottom = 0, right = 0;
+            for (const auto& c : cells) {
+                top = std::min(top, c.row);
+                left = std::min(left, c.col);
+                bottom = std::max(bottom, c.row);
+                right = std::max(right, c.col);
+            }
+            if (table.rowCount != bottom - top || table.columns.size() != right - left + 1u) {
+                differences.push_back(where + ": " + std::to_string(table.rowCount) + " rows x " +
+                                      std::to_string(table.columns.size()) + " columns, expected " +
+                                      std::to_string(bottom - top) + " x " + std::to_string(right - left + 1));
+                continue;
+            }
+            std::size_t dataCells = 0;
+            std::string diff;
+            for (const auto& c : cells) {
+                const std::size_t col = c.col - left;
+                std::string expectedText;
+                switch (c.kind) {
+                case wb::RawKind::Text: case wb::RawKind::Error: expectedText = c.text; break;
+                case wb::RawKind::Boolean: expectedText = c.number != 0 ? "TRUE" : "FALSE"; break;
+                case wb::RawKind::Number: break;
+                }
+                if (c.row == top) {
+                    // A text header keeps its text; a repeat of it gets a suffix.
+                    const std::string& h = table.headers[col];
+                    if (c.kind != wb::RawKind::Number && h != expectedText && h.rfind(expectedText + " (", 0) != 0)
+                        diff = "header " + describe(c) + " named \"" + h + "\"";
+                    continue;
+                }
+                ++dataCells;
+                const wb::Column& column = table.columns[col];
+                const std::size_t row = c.row - top - 1;
+                const bool same = c.kind == wb::RawKind::Number
+                                      ? column.kind(row) == wb::CellKind::Number && column.number(row) == c.number
+                                      : column.kind(row) == wb::CellKind::Text && column.text(row) == expectedText;
+                if (!same && diff.empty()) diff = "cell " + describe(c) + " differs";
+            }
+            std::size_t ours = 0;
+            for (const auto& column : table.columns)
+                for (std::size_t r = 0; r < column.size(); ++r) ours += column.kind(r) != wb::CellKind::Empty;
+            if (diff.empty() && ours != dataCells)
+                diff = std::to_string(ours) + " data cells, expected " + std::to_string(dataCells);
+            if (!diff.empty()) differences.push_back(where + ": " + diff);
+        }
+    }
+    for (const auto& d : differences) std::cout << "  table differs: " << d << "\n";
+    std::cout << "Corpus tables: " << sheetsChecked << " sheets checked, " << differences.size()
+              << " differ\n";
+    EXPECT_GT(sheetsChecked, 100);
+    EXPECT_TRUE(differences.empty());
 }
