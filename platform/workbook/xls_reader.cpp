@@ -422,12 +422,13 @@ public:
     }
 
 private:
-    void number(std::uint32_t row, std::uint32_t col, double v) {
+    // A number, or a boolean as 0 or 1.
+    void number(std::uint32_t row, std::uint32_t col, double v, RawKind kind = RawKind::Number) {
         if (col >= kMaxColumns) return;
         RawCell c;
         c.row = row;
         c.col = col;
-        c.kind = RawKind::Number;
+        c.kind = kind;
         c.number = v;
         sink_.cell(c);
     }
@@ -442,15 +443,7 @@ private:
         c.sharedIndex = sharedIndex;
         sink_.cell(c);
     }
-    void boolean(std::uint32_t row, std::uint32_t col, bool v) {
-        if (col >= kMaxColumns) return;
-        RawCell c;
-        c.row = row;
-        c.col = col;
-        c.kind = RawKind::Boolean;
-        c.number = v ? 1.0 : 0.0;
-        sink_.cell(c);
-    }
+    void boolean(std::uint32_t row, std::uint32_t col, bool v) { number(row, col, v ? 1.0 : 0.0, RawKind::Boolean); }
     void error(std::uint32_t row, std::uint32_t col, std::uint8_t code) {
         std::string scratch;
         text(row, col, errorText(code, scratch), RawKind::Error);
