@@ -159,8 +159,7 @@ private:
     std::vector<Binding> bindings_;
 };
 
-MainWindow::MainWindow(Seams& seams, std::ostream& out, std::ostream& err)
-    : seams_(seams), out_(out), err_(err) {
+MainWindow::MainWindow(Seams& seams, std::ostream& out, std::ostream& err) : seams_(seams), out_(out), err_(err) {
     client_ = new QWidget(this);
     client_->setObjectName("client_area");
     setCentralWidget(client_);
@@ -186,6 +185,7 @@ void MainWindow::applyClientSize() {
 
 void MainWindow::placeLabels() {
     const QFont font(kLabelFamily, kLabelPointSize);
+    // clang-format off
     const struct {
         QLabel** label;
         const char* name;
@@ -199,6 +199,7 @@ void MainWindow::placeLabels() {
         {&TriplotType_label, "TriplotType_label", "Triplot"},
         {&MarkerSize_label, "MarkerSize_label", "Marker Size"},
     };
+    // clang-format on
     int k = 0;
     for (const auto& l : labels) {
         auto* label = new QLabel(QString::fromLatin1(l.text), client_);
@@ -210,9 +211,7 @@ void MainWindow::placeLabels() {
     }
 }
 
-void MainWindow::placePlotArea() {
-    plot_frame1 = makePlotArea(client_, kStartUpEdge, "plot_frame1");
-}
+void MainWindow::placePlotArea() { plot_frame1 = makePlotArea(client_, kStartUpEdge, "plot_frame1"); }
 
 void MainWindow::createMenuChoices() {
     // Each menu starts with its displayed text "" (the OptionMenu's own text).
@@ -231,6 +230,7 @@ void MainWindow::hookClose() {
 
 void MainWindow::placeControls() {
     const int x = col + 10;
+    // clang-format off
     const struct {
         OptionMenu** menu;
         const char* name;
@@ -247,6 +247,7 @@ void MainWindow::placeControls() {
          row + 330},
         {&Triplot_dropdown, "Triplot_dropdown", &Triplot_options, &MainWindow::Triplot_drop_cmd, row + 400},
     };
+    // clang-format on
     for (const auto& m : menus) {
         auto* menu = new OptionMenu(*m.choices, client_);
         menu->setObjectName(m.name);
@@ -383,19 +384,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 OptionMenu* MainWindow::menu(Menu which) const {
     switch (which) {
-        case Menu::Sheet: return sheet_dropdown;
-        case Menu::Apex: return Apex_dropdown;
-        case Menu::LeftBase: return LeftBase_dropdown;
-        case Menu::RightBase: return RightBase_dropdown;
-        case Menu::SeriesName: return SeriesName_dropdown;
-        case Menu::Triplot: return Triplot_dropdown;
+    case Menu::Sheet: return sheet_dropdown;
+    case Menu::Apex: return Apex_dropdown;
+    case Menu::LeftBase: return LeftBase_dropdown;
+    case Menu::RightBase: return RightBase_dropdown;
+    case Menu::SeriesName: return SeriesName_dropdown;
+    case Menu::Triplot: return Triplot_dropdown;
     }
     throw std::logic_error("unknown option menu");
 }
 
-std::string MainWindow::displayedText(Menu which) const {
-    return menu(which)->displayedText().toStdString();
-}
+std::string MainWindow::displayedText(Menu which) const { return menu(which)->displayedText().toStdString(); }
 
 void MainWindow::setDisplayedText(Menu which, const std::string& text) {
     menu(which)->setDisplayedText(QString::fromStdString(text));
@@ -409,9 +408,7 @@ void MainWindow::addTriplotTooltip(const std::string& text) {
     Triplot_dropdown->addToolTipText(QString::fromStdString(text));
 }
 
-std::string MainWindow::askOpenFileName() {
-    return seams_.openFileName(this).toStdString();
-}
+std::string MainWindow::askOpenFileName() { return seams_.openFileName(this).toStdString(); }
 
 void MainWindow::setBusy(bool busy) {
     if (busy == busy_) return;
@@ -425,13 +422,9 @@ void MainWindow::setBusy(bool busy) {
 
 // ---- diagram::PlotUi --------------------------------------------------------
 
-std::string MainWindow::markerSizeText() const {
-    return entry_MarkerSize->text().toStdString();
-}
+std::string MainWindow::markerSizeText() const { return entry_MarkerSize->text().toStdString(); }
 
-QFrame* MainWindow::currentPlotArea() const {
-    return plotArea_ ? plotArea_.data() : plot_frame1;
-}
+QFrame* MainWindow::currentPlotArea() const { return plotArea_ ? plotArea_.data() : plot_frame1; }
 
 void MainWindow::freshPlotArea() {
     // The new frame goes over the old ones; the frame of the Plot before goes

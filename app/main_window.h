@@ -133,8 +133,7 @@ public:
     QMenu* abt = nullptr;
 
     // The choices each menu is built with at start-up.
-    QStringList sheet_options, Triplot_options, Apex_options, LeftBase_options, RightBase_options,
-        SeriesName_options;
+    QStringList sheet_options, Triplot_options, Apex_options, LeftBase_options, RightBase_options, SeriesName_options;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

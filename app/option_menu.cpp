@@ -20,8 +20,7 @@ constexpr int kIndicatorGap = 8;  // between the text and the indicator
 constexpr int kBevel = 2;         // width of the raised edge
 }  // namespace
 
-OptionMenu::OptionMenu(const QStringList& choices, QWidget* parent)
-    : QAbstractButton(parent), list_(new QMenu(this)) {
+OptionMenu::OptionMenu(const QStringList& choices, QWidget* parent) : QAbstractButton(parent), list_(new QMenu(this)) {
     // Pressing the menu does not steal the keyboard focus from the entry.
     setFocusPolicy(Qt::TabFocus);
     replaceChoices(choices);

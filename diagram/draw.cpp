@@ -14,24 +14,21 @@ ternary::Anchor toFacility(TextAnchor a) {
 }
 
 void place(ternary::Figure& figure, const FieldLabel& label) {
-    figure.placeText(toFacility(label.at), QString::fromStdString(label.text),
-                     QString::fromStdString(label.colour), label.size, label.opacity,
-                     label.rotation, toFacility(label.anchor));
+    figure.placeText(toFacility(label.at), QString::fromStdString(label.text), QString::fromStdString(label.colour),
+                     label.size, label.opacity, label.rotation, toFacility(label.anchor));
 }
 
 }  // namespace
 
 void drawTemplate(ternary::Figure& figure, const ClassificationTemplate& tmpl) {
     for (const BoundarySegment& s : tmpl.segments)
-        figure.drawSegment(toFacility(s.from), toFacility(s.to),
-                           QString::fromStdString(s.colour), toFacility(s.style));
+        figure.drawSegment(toFacility(s.from), toFacility(s.to), QString::fromStdString(s.colour), toFacility(s.style));
     for (const FieldLabel& label : tmpl.labels) place(figure, label);
     place(figure, tmpl.citation);
 }
 
 void drawPointSet(ternary::Figure& figure, const PointSet& points) {
-    figure.drawPointSet(points.t, points.l, points.r, QString::fromStdString(points.label),
-                        points.markerSize);
+    figure.drawPointSet(points.t, points.l, points.r, QString::fromStdString(points.label), points.markerSize);
 }
 
 }  // namespace velorin::diagram

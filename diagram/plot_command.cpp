@@ -29,8 +29,7 @@ constexpr double kGridOpacity = 0.6;
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 const Column& roleColumn(const std::optional<RoleTable>& table, const char* role) {
-    if (!table || !table->column)
-        throw std::runtime_error(std::string("no column has been chosen for the ") + role);
+    if (!table || !table->column) throw std::runtime_error(std::string("no column has been chosen for the ") + role);
     return *table->column;
 }
 
@@ -102,12 +101,10 @@ MergedTable mergeRoles(const AppState& state) {
     MergedTable m;
     m.series = {&roleColumn(state.df_data_SeriesName, "series name"), "SeriesName"};
     m.apex = {&roleColumn(state.df_data_Apex, "apex"), state.name_selectedApex.value_or("")};
-    m.leftBase = {&roleColumn(state.df_data_LeftBase, "left base"),
-                  state.name_selectedLeftBase.value_or("")};
-    m.rightBase = {&roleColumn(state.df_data_RightBase, "right base"),
-                   state.name_selectedRightBase.value_or("")};
-    m.rows = std::max({m.series.column->size(), m.apex.column->size(), m.leftBase.column->size(),
-                       m.rightBase.column->size()});
+    m.leftBase = {&roleColumn(state.df_data_LeftBase, "left base"), state.name_selectedLeftBase.value_or("")};
+    m.rightBase = {&roleColumn(state.df_data_RightBase, "right base"), state.name_selectedRightBase.value_or("")};
+    m.rows = std::max(
+        {m.series.column->size(), m.apex.column->size(), m.leftBase.column->size(), m.rightBase.column->size()});
     return m;
 }
 
@@ -117,8 +114,8 @@ bool allSumsAreOne(const MergedTable& m) {
     for (int a = 0; a < 3; ++a)
         for (int b = a + 1; b < 3; ++b)
             if (components[a]->name == components[b]->name)
-                throw std::runtime_error("two component columns are both named \"" +
-                                         components[a]->name + "\": choose different columns");
+                throw std::runtime_error("two component columns are both named \"" + components[a]->name +
+                                         "\": choose different columns");
     bool allOne = true;
     for (std::size_t row = 0; row < m.rows; ++row) {
         bool empty = false;
@@ -126,12 +123,11 @@ bool allSumsAreOne(const MergedTable& m) {
             const CellKind k = c->kind(row);
             if (k == CellKind::Text)
                 throw std::runtime_error("the column \"" + c->name + "\" holds a text in data row " +
-                                         std::to_string(row + 1) + " (\"" +
-                                         std::string(c->column->text(row)) + "\"), not a number");
+                                         std::to_string(row + 1) + " (\"" + std::string(c->column->text(row)) +
+                                         "\"), not a number");
             empty = empty || k == CellKind::Empty;
         }
-        if (empty || roundedSum(m.apex.number(row), m.leftBase.number(row),
-                                m.rightBase.number(row)) != 1.0)
+        if (empty || roundedSum(m.apex.number(row), m.leftBase.number(row), m.rightBase.number(row)) != 1.0)
             allOne = false;
     }
     return allOne;
@@ -149,8 +145,7 @@ std::vector<PointSet> splitSeries(const MergedTable& m, double markerSize) {
     };
     for (std::size_t row = 0; row < m.rows; ++row) {
         const CellKind kind = m.series.kind(row);
-        if (kind == CellKind::Empty ||
-            (kind == CellKind::Number && std::isnan(m.series.number(row)))) {
+        if (kind == CellKind::Empty || (kind == CellKind::Number && std::isnan(m.series.number(row)))) {
             // The empty value is one series of its own, which no row belongs
             // to: it keeps its colour and legend entry but draws no point.
             if (!blankSeen) newSet(kBlankSeriesLabel);
@@ -160,8 +155,7 @@ std::vector<PointSet> splitSeries(const MergedTable& m, double markerSize) {
         const SeriesKey key{kind, kind == CellKind::Number ? m.series.number(row) : 0.0,
                             kind == CellKind::Text ? m.series.column->text(row) : std::string_view{}};
         const auto [it, inserted] = index.try_emplace(key, sets.size());
-        if (inserted)
-            newSet(kind == CellKind::Number ? shortestNumber(key.number) : std::string(key.text));
+        if (inserted) newSet(kind == CellKind::Number ? shortestNumber(key.number) : std::string(key.text));
         PointSet& s = sets[it->second];
         s.t.push_back(m.apex.number(row));
         s.l.push_back(m.leftBase.number(row));
@@ -203,9 +197,8 @@ void btnPlot(const AppState& state, PlotUi& ui) {
     for (const PointSet& s : splitSeries(data_master, *MSize)) drawPointSet(*fig, s);
 
     // 9. Axis titles: the chosen header names on a blank diagram, the template's otherwise.
-    const AxisTitles titles = tmpl ? tmpl->titles
-                                   : AxisTitles{data_master.apex.name, data_master.leftBase.name,
-                                                data_master.rightBase.name};
+    const AxisTitles titles =
+        tmpl ? tmpl->titles : AxisTitles{data_master.apex.name, data_master.leftBase.name, data_master.rightBase.name};
     fig->setAxisTitles(QString::fromStdString(titles.top), QString::fromStdString(titles.left),
                        QString::fromStdString(titles.right), kAxisTitleSize);
 

@@ -31,8 +31,7 @@ public:
 };
 
 inline constexpr const char* kSumWarningTitle = "Sorvanel ";
-inline constexpr const char* kSumWarningText =
-    "Sum of data should be 1\nPlease make necessary corrections..";
+inline constexpr const char* kSumWarningText = "Sum of data should be 1\nPlease make necessary corrections..";
 
 // Throws std::exception on a failing step (the caller's failure rule reports it).
 // Returns normally when the sum warning ended the press or the figure was shown.

@@ -38,11 +38,11 @@ enum class TextAnchor {
 
 struct FieldLabel {
     TernaryTriple at;
-    std::string text;              // "\n" separates lines; every blank counts
-    std::string colour = "blue";   // "blue" for field names, "grey" for the citation
-    double size = 10;              // points
+    std::string text;             // "\n" separates lines; every blank counts
+    std::string colour = "blue";  // "blue" for field names, "grey" for the citation
+    double size = 10;             // points
     double opacity = 0.5;
-    double rotation = 0;           // degrees counter-clockwise
+    double rotation = 0;  // degrees counter-clockwise
     TextAnchor anchor = TextAnchor::Default;
     bool operator==(const FieldLabel&) const = default;
 };
@@ -53,11 +53,11 @@ struct AxisTitles {
 };
 
 struct ClassificationTemplate {
-    std::string diagramType;                 // the menu name, e.g. "Sandstone"
-    std::vector<BoundarySegment> segments;   // drawing order
-    std::vector<FieldLabel> labels;          // drawing order, citation not included
-    FieldLabel citation;                     // drawn last
-    AxisTitles titles;                       // each drawn at 12 points
+    std::string diagramType;                // the menu name, e.g. "Sandstone"
+    std::vector<BoundarySegment> segments;  // drawing order
+    std::vector<FieldLabel> labels;         // drawing order, citation not included
+    FieldLabel citation;                    // drawn last
+    AxisTitles titles;                      // each drawn at 12 points
 };
 
 struct PointSet {

@@ -10,8 +10,7 @@ namespace {
 
 // The two diagram types that carry a hint: each pick attaches one more tooltip
 // to the diagram-type menu. Nine blanks stand between "base" and "and".
-constexpr const char* kSandstoneHint =
-    "Quartz at Apex, Feldspar at Left base         and Rockfragments at Right base";
+constexpr const char* kSandstoneHint = "Quartz at Apex, Feldspar at Left base         and Rockfragments at Right base";
 constexpr const char* kPlutonicHint =
     "Quartz at Apex, Alkali Feldspar at Left base         and Plagioclase Feldpar at Right base";
 
@@ -24,15 +23,13 @@ struct Role {
 };
 
 constexpr Role kApex{Menu::Apex, &AppState::df_data_Apex, "Apex", &AppState::name_selectedApex};
-constexpr Role kLeftBase{Menu::LeftBase, &AppState::df_data_LeftBase, "LeftBase",
-                         &AppState::name_selectedLeftBase};
+constexpr Role kLeftBase{Menu::LeftBase, &AppState::df_data_LeftBase, "LeftBase", &AppState::name_selectedLeftBase};
 constexpr Role kRightBase{Menu::RightBase, &AppState::df_data_RightBase, "RightBase",
                           &AppState::name_selectedRightBase};
 constexpr Role kSeriesName{Menu::SeriesName, &AppState::df_data_SeriesName, "SeriesName",
                            &AppState::name_selectedSeriesName};
 
-constexpr std::array<Menu, 4> kColumnMenus{Menu::Apex, Menu::LeftBase, Menu::RightBase,
-                                           Menu::SeriesName};
+constexpr std::array<Menu, 4> kColumnMenus{Menu::Apex, Menu::LeftBase, Menu::RightBase, Menu::SeriesName};
 
 // Shows the busy cursor for as long as it lives, also when reading fails.
 class BusyGuard {
@@ -55,8 +52,7 @@ void pickRole(const Role& role, AppState& state, SelectionUi& ui) {
     // 3. A copy of that column of the loaded sheet, every cell in row order.
     if (!state.df) throw std::runtime_error("no worksheet is loaded yet: pick a worksheet first");
     const auto index = state.df->columnIndex(name);
-    if (index < 0)
-        throw std::runtime_error("the loaded worksheet has no column \"" + name + "\"");
+    if (index < 0) throw std::runtime_error("the loaded worksheet has no column \"" + name + "\"");
     (state.*role.table)->column = state.df->columns[static_cast<std::size_t>(index)];
 }
 
@@ -93,8 +89,7 @@ void sheet_drop_cmd(AppState& state, SelectionUi& ui) {
     const std::string sheet = ui.displayedText(Menu::Sheet);
     // 2. Read from disk every time, so changes saved meanwhile show up.
     if (!state.file_name_open) throw std::runtime_error("no workbook is open: use File > Open first");
-    if (state.file_name_open->empty())
-        throw std::runtime_error("no workbook is open: the last Open was cancelled");
+    if (state.file_name_open->empty()) throw std::runtime_error("no workbook is open: the last Open was cancelled");
     {
         BusyGuard busy(ui);
         state.df = workbook::readSheet(*state.file_name_open, sheet);

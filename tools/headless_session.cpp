@@ -24,9 +24,7 @@ std::string HeadlessSession::displayedText(Menu menu) const {
 
 void HeadlessSession::setDisplayedText(Menu menu, const std::string& text) { displayed_[menu] = text; }
 
-void HeadlessSession::replaceChoices(Menu menu, const std::vector<std::string>& choices) {
-    choices_[menu] = choices;
-}
+void HeadlessSession::replaceChoices(Menu menu, const std::vector<std::string>& choices) { choices_[menu] = choices; }
 
 void HeadlessSession::pick(Menu menu, const std::string& entry, const char* what) {
     const auto& offered = choices_[menu];
@@ -45,8 +43,8 @@ void HeadlessSession::pickSheet(const std::string& name) {
     selection::sheet_drop_cmd(state_, *this);
 }
 
-void HeadlessSession::pickColumns(const std::string& apex, const std::string& left,
-                                  const std::string& right, const std::string& series) {
+void HeadlessSession::pickColumns(const std::string& apex, const std::string& left, const std::string& right,
+                                  const std::string& series) {
     pick(Menu::Apex, apex, "column");
     selection::Apex_drop_cmd(state_, *this);
     pick(Menu::LeftBase, left, "column");

@@ -33,8 +33,8 @@ double msSince(std::chrono::steady_clock::time_point t) {
 bool parseSize(const std::string& text, QSize& size) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w <= 0 ||
-        h <= 0 || w > 20000 || h > 20000)
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w <= 0 || h <= 0 || w > 20000 ||
+        h > 20000)
         return false;
     size = QSize(w, h);
     return true;
@@ -44,8 +44,7 @@ bool parseSize(const std::string& text, QSize& size) {
 
 int main(int argc, char** argv) {
     std::map<std::string, std::string> opt{{"--marker", "40"}, {"--size", "698x673"}};
-    const char* required[] = {"--workbook", "--sheet", "--apex", "--left",
-                              "--right",    "--series", "--type", "--out"};
+    const char* required[] = {"--workbook", "--sheet", "--apex", "--left", "--right", "--series", "--type", "--out"};
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
         if (key == "--help" || key == "-h") {
@@ -93,8 +92,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double renderMs = msSince(t);
-        std::printf("{\"read_ms\": %.1f, \"merge_test_ms\": %.1f, \"draw_ms\": %.1f, \"render_ms\": %.1f}\n",
-                    readMs, session.mergeTestMs(), session.drawMs(), renderMs);
+        std::printf("{\"read_ms\": %.1f, \"merge_test_ms\": %.1f, \"draw_ms\": %.1f, \"render_ms\": %.1f}\n", readMs,
+                    session.mergeTestMs(), session.drawMs(), renderMs);
     } catch (const std::exception& e) {
         std::cerr << "plot-render: " << e.what() << "\n";
         return 1;

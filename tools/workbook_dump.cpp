@@ -83,10 +83,22 @@ int main(int argc, char** argv) {
                 first = false;
                 out += std::to_string(c.row) + ", " + std::to_string(c.col) + ", ";
                 switch (c.kind) {
-                case wb::RawKind::Number: out += "\"n\", "; putNumber(out, c.number); break;
-                case wb::RawKind::Text: out += "\"s\", "; putString(out, c.text); break;
-                case wb::RawKind::Boolean: out += "\"b\", "; out += c.number != 0 ? "true" : "false"; break;
-                case wb::RawKind::Error: out += "\"e\", "; putString(out, c.text); break;
+                case wb::RawKind::Number:
+                    out += "\"n\", ";
+                    putNumber(out, c.number);
+                    break;
+                case wb::RawKind::Text:
+                    out += "\"s\", ";
+                    putString(out, c.text);
+                    break;
+                case wb::RawKind::Boolean:
+                    out += "\"b\", ";
+                    out += c.number != 0 ? "true" : "false";
+                    break;
+                case wb::RawKind::Error:
+                    out += "\"e\", ";
+                    putString(out, c.text);
+                    break;
                 }
                 out += "]";
             }

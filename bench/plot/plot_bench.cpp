@@ -38,8 +38,8 @@ std::string workbookFor(std::size_t rows) {
     fs::create_directories(dir);
     const fs::path p = dir / ("rows-" + std::to_string(rows) + ".xlsx");
     if (!fs::exists(p)) {
-        const std::string cmd = std::string(VELORIN_WORKBOOK_BENCH) + " --make-xlsx " +
-                                std::to_string(rows) + " '" + p.string() + "'";
+        const std::string cmd =
+            std::string(VELORIN_WORKBOOK_BENCH) + " --make-xlsx " + std::to_string(rows) + " '" + p.string() + "'";
         if (std::system(cmd.c_str()) != 0) {
             std::fprintf(stderr, "could not make %s\n", p.c_str());
             std::exit(1);
@@ -74,10 +74,10 @@ int runCase(std::size_t rows, const std::string& path, int argc, char** argv) {
     const double totalMs = msSince(start);
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    std::printf("%9zu rows: total %8.1f ms (open+sheet %7.1f, merge+test %6.1f, figure %6.1f, "
-                "render %6.1f)  peak memory %6.1f MB\n",
-                rows, totalMs, readMs, s.mergeTestMs(), s.drawMs(), renderMs,
-                static_cast<double>(ru.ru_maxrss) / 1024.0);
+    std::printf(
+        "%9zu rows: total %8.1f ms (open+sheet %7.1f, merge+test %6.1f, figure %6.1f, "
+        "render %6.1f)  peak memory %6.1f MB\n",
+        rows, totalMs, readMs, s.mergeTestMs(), s.drawMs(), renderMs, static_cast<double>(ru.ru_maxrss) / 1024.0);
     return 0;
 }
 
@@ -87,9 +87,10 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     if (sizes.empty()) sizes = {100000, 1000000};
-    std::printf("Open, pick sheet and columns, Plot, draw at %dx%d (targets: 100,000 rows <= 500 ms; "
-                "1,000,000 rows <= 4000 ms and < 400 MB)\n",
-                kPlotAreaInterior.width(), kPlotAreaInterior.height());
+    std::printf(
+        "Open, pick sheet and columns, Plot, draw at %dx%d (targets: 100,000 rows <= 500 ms; "
+        "1,000,000 rows <= 4000 ms and < 400 MB)\n",
+        kPlotAreaInterior.width(), kPlotAreaInterior.height());
     std::fflush(stdout);
     int status = 0;
     for (std::size_t rows : sizes) {

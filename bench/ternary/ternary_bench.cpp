@@ -21,7 +21,11 @@ constexpr int kSets = 7;
 const QSize kPlotArea(698, 673);
 
 void drawTemplate(Figure& f) {
-    struct Segment { Triple from, to; LineStyle style; };
+    struct Segment {
+        Triple from, to;
+        LineStyle style;
+    };
+    // clang-format off
     const Segment segments[] = {
         {{0.97, 0, 0.03}, {0.18, 0.69, 0.13}, LineStyle::Solid},
         {{0.18, 0.69, 0.13}, {0, 0.85, 0.15}, LineStyle::Dashed},
@@ -31,8 +35,13 @@ void drawTemplate(Figure& f) {
         {{0.25, 0, 0.75}, {0, 0.5, 0.5}, LineStyle::Dashed},
         {{0.8, 0.15, 0.05}, {0.82, 0.18, 0}, LineStyle::Dashed},
     };
+    // clang-format on
     for (const Segment& s : segments) f.drawSegment(s.from, s.to, "black", s.style);
-    struct Label { Triple at; const char* text; double rotation; };
+    struct Label {
+        Triple at;
+        const char* text;
+        double rotation;
+    };
     const Label labels[] = {
         {{0.6, 0.2, 0.2}, "Recycled\nOrogenic", 0},
         {{0.8, 0.16, -0.06}, "Creton\nInterior", 0},
@@ -62,7 +71,10 @@ Figure makeFigure(int points) {
         r.reserve(n);
         for (int i = 0; i < n; ++i) {
             double a = u(rng), b = u(rng);
-            if (a + b > 1) { a = 1 - a; b = 1 - b; }
+            if (a + b > 1) {
+                a = 1 - a;
+                b = 1 - b;
+            }
             t.push_back(a);
             l.push_back(b);
             r.push_back(1 - a - b);
@@ -113,8 +125,8 @@ BENCHMARK(BM_RecordPointSets)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

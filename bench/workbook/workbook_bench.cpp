@@ -31,8 +31,8 @@ namespace wb = velorin::workbook;
 
 namespace {
 
-const char* const kSeries[] = {"Arkose", "Quartz arenite", "Litharenite", "Subarkose",
-                               "Sublitharenite", "Greywacke", "Feldspathic litharenite"};
+const char* const kSeries[] = {"Arkose",    "Quartz arenite",         "Litharenite", "Subarkose", "Sublitharenite",
+                               "Greywacke", "Feldspathic litharenite"};
 
 void addPart(zip_t* z, const std::string& name, const std::string& text) {
     void* copy = std::malloc(text.size());
@@ -79,34 +79,50 @@ void makeXlsx(std::size_t rows, const std::string& path) {
     const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     addPart(z, "[Content_Types].xml",
-            decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                   "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                   "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                   "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-                   "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-                   "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
-                   "</Types>");
+            decl +
+                "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                "<Override PartName=\"/xl/workbook.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                "<Override PartName=\"/xl/worksheets/sheet2.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                "<Override PartName=\"/xl/sharedStrings.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+                "</Types>");
     addPart(z, "_rels/.rels",
-            decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                   "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+            decl +
+                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"" +
+                rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
     addPart(z, "xl/workbook.xml",
-            decl + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><sheets>"
-                   "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Notes\" sheetId=\"2\" r:id=\"rId2\"/>"
-                   "</sheets></workbook>");
+            decl + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                "\"><sheets>"
+                "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Notes\" sheetId=\"2\" r:id=\"rId2\"/>"
+                "</sheets></workbook>");
     addPart(z, "xl/_rels/workbook.xml.rels",
-            decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                   "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                   "<Relationship Id=\"rId2\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
-                   "<Relationship Id=\"rId3\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-                   "</Relationships>");
+            decl +
+                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"" +
+                rel +
+                "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                "<Relationship Id=\"rId2\" Type=\"" +
+                rel +
+                "/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+                "<Relationship Id=\"rId3\" Type=\"" +
+                rel +
+                "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                "</Relationships>");
     std::string sst = decl + "<sst xmlns=\"" + main + "\" count=\"11\" uniqueCount=\"11\">";
     for (const char* s : kSeries) sst += std::string("<si><t>") + s + "</t></si>";
     sst += "<si><t>Series</t></si><si><t>Q</t></si><si><t>F</t></si><si><t>L</t></si></sst>";
     addPart(z, "xl/sharedStrings.xml", sst);
     addPart(z, "xl/worksheets/sheet2.xml",
-            decl + "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
-                   "Generated for the reader benchmark</t></is></c></row></sheetData></worksheet>");
+            decl + "<worksheet xmlns=\"" + main +
+                "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+                "Generated for the reader benchmark</t></is></c></row></sheetData></worksheet>");
     zip_source_t* src = zip_source_file(z, tmpSheet.c_str(), 0, -1);
     if (!src || zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE) < 0)
         throw std::runtime_error("zip add failed");

@@ -29,11 +29,15 @@ std::string workbook() {
     const std::string script =
         "import sys, xlwt\n"
         "wb = xlwt.Workbook(); ws = wb.add_sheet('Data')\n"
-        "names = ['Arkose', 'Quartz arenite', 'Litharenite', 'Subarkose', 'Sublitharenite', 'Greywacke', 'Feldspathic litharenite']\n"
+        "names = ['Arkose', 'Quartz arenite', 'Litharenite', 'Subarkose', 'Sublitharenite', 'Greywacke', 'Feldspathic "
+        "litharenite']\n"
         "for c, h in enumerate(['Series', 'Q', 'F', 'L']): ws.write(0, c, h)\n"
-        "for i in range(" + std::to_string(kRows) + "):\n"
+        "for i in range(" +
+        std::to_string(kRows) +
+        "):\n"
         "    q = (i * 37 % 600) / 997.0; f = (i * 53 % 390) / 997.0\n"
-        "    ws.write(i + 1, 0, names[(i // 3) % 7]); ws.write(i + 1, 1, q); ws.write(i + 1, 2, f); ws.write(i + 1, 3, 1 - q - f)\n"
+        "    ws.write(i + 1, 0, names[(i // 3) % 7]); ws.write(i + 1, 1, q); ws.write(i + 1, 2, f); ws.write(i + 1, 3, "
+        "1 - q - f)\n"
         "wb.save(sys.argv[1])\n";
     const fs::path py = dir / "make_xls.py";
     {

@@ -13,6 +13,7 @@ const AxisTitles kCompositionTitles{"Quartz", "Feldspar", "Rock fragments"};
 
 // --- "Sandstone" (Folk) ----------------------------------------------------
 
+// clang-format off
 const SegmentRow kFolkSegments[] = {
     {{0.9, 0.1, 0}, {0.9, 0, 0.1}, solid},             // T = 0.9
     {{0.75, 0, 0.25}, {0.75, 0.25, 0}, solid},         // T = 0.75
@@ -20,6 +21,7 @@ const SegmentRow kFolkSegments[] = {
     {{0.75, 0.19, 0.06}, {0, 0.75, 0.25}, solid},      // segment 2 down to L:R = 3:1
     {{0.75, 0.06, 0.19}, {0, 0.25, 0.75}, solid},      // mirror of the one above
 };
+// clang-format on
 
 // The last three sum to 240, 240 and 510 and are centred beyond the edges.
 const LabelRow kFolkLabels[] = {
@@ -48,6 +50,7 @@ const char* const kPettijohnCitation = "based on Pettijohn, 1975";
 
 // --- "Sandstone (matrix<15%)" ----------------------------------------------
 
+// clang-format off
 const SegmentRow kLowMatrixSegments[] = {
     kChevronLeft,
     kChevronRight,
@@ -55,6 +58,7 @@ const SegmentRow kLowMatrixSegments[] = {
     {{0.75, 0, 0.25}, {0.5, 0.25, 0.25}, solid},  // R = 0.25
     kMedianBelowChevron,
 };
+// clang-format on
 
 const LabelRow kLowMatrixLabels[] = {
     {kFeldspathicSide, "Arkosic Arenite", 10, 0, byDefault},
@@ -81,22 +85,20 @@ const LabelRow kHighMatrixLabels[] = {
 }  // namespace
 
 const ClassificationTemplate& folk() {
-    static const ClassificationTemplate t = build(
-        {"Sandstone", kCompositionTitles, kFolkSegments, kFolkLabels, "based on Folk, 1968"});
+    static const ClassificationTemplate t =
+        build({"Sandstone", kCompositionTitles, kFolkSegments, kFolkLabels, "based on Folk, 1968"});
     return t;
 }
 
 const ClassificationTemplate& pettijohnLowMatrix() {
     static const ClassificationTemplate t =
-        build({"Sandstone (matrix<15%)", kCompositionTitles, kLowMatrixSegments, kLowMatrixLabels,
-               kPettijohnCitation});
+        build({"Sandstone (matrix<15%)", kCompositionTitles, kLowMatrixSegments, kLowMatrixLabels, kPettijohnCitation});
     return t;
 }
 
 const ClassificationTemplate& pettijohnHighMatrix() {
-    static const ClassificationTemplate t =
-        build({"Sandstone (15%<matrix<75%)", kCompositionTitles, kHighMatrixSegments,
-               kHighMatrixLabels, kPettijohnCitation});
+    static const ClassificationTemplate t = build(
+        {"Sandstone (15%<matrix<75%)", kCompositionTitles, kHighMatrixSegments, kHighMatrixLabels, kPettijohnCitation});
     return t;
 }
 

@@ -10,6 +10,7 @@ using namespace rows;
 
 // Segments 2 to 5 are straight between their stored ends; at the top end the
 // share R/(L+R) lies 0.0125 further from 0.5 than at the foot.
+// clang-format off
 const SegmentRow kQAPSegments[] = {
     {{0.6, 0.4, 0}, {0.6, 0, 0.4}, solid},           // T = 0.6
     {{0, 0.9, 0.1}, {0.6, 0.365, 0.035}, solid},     // foot at R/(L+R) = 0.1
@@ -20,6 +21,7 @@ const SegmentRow kQAPSegments[] = {
     {{0.05, 0.95, 0}, {0.05, 0, 0.95}, solid},       // T = 0.05
     {{0.9, 0, 0.1}, {0.9, 0.1, 0}, solid},           // T = 0.9
 };
+// clang-format on
 
 // Labels 2 to 4 share T and L and differ in R only: their sums spread them
 // over three columns of the lowest band.
@@ -46,9 +48,11 @@ const LabelRow kQAPLabels[] = {
 }  // namespace
 
 const ClassificationTemplate& streckeisenQAP() {
-    static const ClassificationTemplate t =
-        build({"Plutonic Rock", {"Quartz", "Alkali Feldspar", "Plagioclase Feldspar"},
-               kQAPSegments, kQAPLabels, "based on Streckeisen, 1976"});
+    static const ClassificationTemplate t = build({"Plutonic Rock",
+                                                   {"Quartz", "Alkali Feldspar", "Plagioclase Feldspar"},
+                                                   kQAPSegments,
+                                                   kQAPLabels,
+                                                   "based on Streckeisen, 1976"});
     return t;
 }
 

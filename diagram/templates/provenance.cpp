@@ -14,15 +14,14 @@ const char* const kDickinsonCitation = "based on Dickinson et al., 1983";
 // Labels both triangles draw, at the same triples (beyond the left edge, and
 // the rotated block name left of the long boundary).
 constexpr LabelRow kCretonInterior{{0.8, 0.16, -0.06}, "Creton\nInterior", 10, 0, byDefault};
-constexpr LabelRow kTransitionalContinental{
-    {0.6, 0.3, -0.1}, "Transitional\nContinental", 10, 0, byDefault};
+constexpr LabelRow kTransitionalContinental{{0.6, 0.3, -0.1}, "Transitional\nContinental", 10, 0, byDefault};
 constexpr LabelRow kBasementUplift{{0.3, 0.65, -0.05}, "Basement\nUplift", 10, 0, byDefault};
 constexpr LabelRow kContinentalBlock{
-    {0.4, 0.55, 0.05},
-    "C   o   n   t   i   n   e   n   t   a   l        B   l   o   c   k", 10, 63, byDefault};
+    {0.4, 0.55, 0.05}, "C   o   n   t   i   n   e   n   t   a   l        B   l   o   c   k", 10, 63, byDefault};
 
 // --- "Sandstone Provenance (QFL)" ------------------------------------------
 
+// clang-format off
 const SegmentRow kQFLSegments[] = {
     {{0.97, 0, 0.03}, {0.18, 0.69, 0.13}, solid},
     {{0.18, 0.69, 0.13}, {0, 0.85, 0.15}, dashed},
@@ -32,7 +31,9 @@ const SegmentRow kQFLSegments[] = {
     {{0.25, 0, 0.75}, {0, 0.5, 0.5}, dashed},  // R - T = 0.5
     {{0.8, 0.15, 0.05}, {0.82, 0.18, 0}, dashed},
 };
+// clang-format on
 
+// clang-format off
 const LabelRow kQFLLabels[] = {
     {{0.6, 0.2, 0.2}, "Recycled\nOrogenic", 10, 0, byDefault},
     kCretonInterior,
@@ -45,9 +46,11 @@ const LabelRow kQFLLabels[] = {
     {{0.2, 0.4, 0.4}, "M    a    g    m    a    t    i    c             A    r    c", 10, 339,
      byDefault},
 };
+// clang-format on
 
 // --- "Sandstone Provenance (QmFLt)" ----------------------------------------
 
+// clang-format off
 const SegmentRow kQmFLtSegments[] = {
     {{0.89, 0, 0.11}, {0.222, 0.58, 0.198}, solid},
     {{0.222, 0.58, 0.198}, {0, 0.77, 0.23}, dashed},
@@ -60,7 +63,9 @@ const SegmentRow kQmFLtSegments[] = {
     {{0.58, 0, 0.42}, {0.496, 0.173, 0.331}, dashed},
     {{0.8, 0.2, 0}, {0.7355, 0.1351, 0.1294}, dashed},
 };
+// clang-format on
 
+// clang-format off
 const LabelRow kQmFLtLabels[] = {
     kCretonInterior,
     kTransitionalContinental,
@@ -79,19 +84,19 @@ const LabelRow kQmFLtLabels[] = {
     {{0.05, 0.41, 0.54}, "M    a    g    m    a    t    i    c          A    r    c", 10, 300,
      byDefault},
 };
+// clang-format on
 
 }  // namespace
 
 const ClassificationTemplate& dickinsonQFL() {
-    static const ClassificationTemplate t = build({"Sandstone Provenance (QFL)", {"Q", "F", "L"},
-                                                   kQFLSegments, kQFLLabels, kDickinsonCitation});
+    static const ClassificationTemplate t =
+        build({"Sandstone Provenance (QFL)", {"Q", "F", "L"}, kQFLSegments, kQFLLabels, kDickinsonCitation});
     return t;
 }
 
 const ClassificationTemplate& dickinsonQmFLt() {
     static const ClassificationTemplate t =
-        build({"Sandstone Provenance (QmFLt)", {"Qm", "F", "Lt"}, kQmFLtSegments, kQmFLtLabels,
-               kDickinsonCitation});
+        build({"Sandstone Provenance (QmFLt)", {"Qm", "F", "Lt"}, kQmFLtSegments, kQmFLtLabels, kDickinsonCitation});
     return t;
 }
 

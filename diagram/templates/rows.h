@@ -44,21 +44,18 @@ struct TemplateTable {
     const char* diagramType;
     AxisTitles titles;
     std::span<const SegmentRow> segments;  // drawing order
-    std::span<const LabelRow> labels;     // drawing order
-    const char* citation;                         // drawn last, at kCitationAt
+    std::span<const LabelRow> labels;      // drawing order
+    const char* citation;                  // drawn last, at kCitationAt
 };
 
 inline ClassificationTemplate build(const TemplateTable& table) {
     ClassificationTemplate out;
     out.diagramType = table.diagramType;
     out.titles = table.titles;
-    for (const SegmentRow& s : table.segments)
-        out.segments.push_back({s.from, s.to, kSegmentColour, s.style});
+    for (const SegmentRow& s : table.segments) out.segments.push_back({s.from, s.to, kSegmentColour, s.style});
     for (const LabelRow& l : table.labels)
-        out.labels.push_back({l.at, l.text, kFieldNameColour, l.size, kTextOpacity, l.rotation,
-                              l.anchor});
-    out.citation = {kCitationAt, table.citation, kCitationColour, kCitationSize, kTextOpacity,
-                    0, TextAnchor::Default};
+        out.labels.push_back({l.at, l.text, kFieldNameColour, l.size, kTextOpacity, l.rotation, l.anchor});
+    out.citation = {kCitationAt, table.citation, kCitationColour, kCitationSize, kTextOpacity, 0, TextAnchor::Default};
     return out;
 }
 

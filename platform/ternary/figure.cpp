@@ -24,21 +24,22 @@ constexpr double kSqrt3Half = 0.86602540378443864676;
 
 // Every length below is in points and turned into pixels at 100/72 px per point.
 const char* const kFontFamily = "DejaVu Sans";
-constexpr double kFigurePadPt = 5;        // free border around everything drawn
-constexpr double kTickLabelPt = 10;       // tick labels
-constexpr double kMajorTickPt = 3.5;      // length of a major tick
-constexpr double kMinorTickPt = 2.0;      // length of a minor tick
+constexpr double kFigurePadPt = 5;    // free border around everything drawn
+constexpr double kTickLabelPt = 10;   // tick labels
+constexpr double kMajorTickPt = 3.5;  // length of a major tick
+constexpr double kMinorTickPt = 2.0;  // length of a minor tick
 constexpr double kMajorTickWidthPt = 0.8;
 constexpr double kMinorTickWidthPt = 0.6;
-constexpr double kTickLabelPadPt = 3.5;   // tick end to its label
-constexpr double kTitlePadPt = 5;         // corner to its axis title
+constexpr double kTickLabelPadPt = 3.5;  // tick end to its label
+constexpr double kTitlePadPt = 5;        // corner to its axis title
 constexpr int kTitleRounds = 4;
-constexpr int kTickLabelRounds = 3;      // rounds of leaving out tick labels under template texts           // rounds of moving base titles clear of other texts
-constexpr double kEdgeWidthPt = 0.8;      // the triangle's edges
-constexpr double kSegmentWidthPt = 1.5;   // template boundary segments
+constexpr int kTickLabelRounds = 3;   // rounds of leaving out tick labels under template texts           // rounds of
+                                      // moving base titles clear of other texts
+constexpr double kEdgeWidthPt = 0.8;  // the triangle's edges
+constexpr double kSegmentWidthPt = 1.5;  // template boundary segments
 constexpr double kMajorGridWidthPt = 0.8;
 constexpr double kMinorGridWidthPt = 0.5;
-constexpr double kMinorGridFade = 0.6;    // minor grid lines are this much fainter than major
+constexpr double kMinorGridFade = 0.6;  // minor grid lines are this much fainter than major
 const QColor kGridColour(0xb0, 0xb0, 0xb0);
 // Dash and gap of "dashed", in line widths.
 constexpr double kDash = 3.7, kDashGap = 1.6;
@@ -113,8 +114,8 @@ double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallb
 // A text and where it stands relative to its anchor point (at 0, 0): `origin`
 // is where the block's own origin lands, `box` the turned bounding box.
 struct PlacedText {
-    QPointF frame;     // anchor in the plane frame
-    QPointF offset;    // extra pixel offset of the anchor (ticks, titles)
+    QPointF frame;   // anchor in the plane frame
+    QPointF offset;  // extra pixel offset of the anchor (ticks, titles)
     TextBlock block;
     double rotationDeg = 0;
     QPointF origin;
@@ -127,9 +128,8 @@ void place(PlacedText& p, Anchor anchor) {
     QTransform turn;
     turn.rotate(-p.rotationDeg);
     const QRectF turned = turn.mapRect(p.block.rect());
-    const QPointF shift = anchor == Anchor::Centred
-                              ? -turned.center()
-                              : QPointF(-turned.left(), -(turned.bottom() - p.block.descent));
+    const QPointF shift =
+        anchor == Anchor::Centred ? -turned.center() : QPointF(-turned.left(), -(turned.bottom() - p.block.descent));
     p.origin = shift + p.offset;
     p.box = turned.translated(shift + p.offset);
 }
@@ -158,8 +158,10 @@ bool segmentHitsRect(QPointF a, QPointF b, const QRectF& r) {
             if (q[i] < 0) return false;
         } else {
             const double t = q[i] / p[i];
-            if (p[i] < 0) t0 = std::max(t0, t);
-            else t1 = std::min(t1, t);
+            if (p[i] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
             if (t0 > t1) return false;
         }
     }
@@ -212,19 +214,17 @@ std::pair<QPointF, QPointF> gridLine(int axis, double v) {
 // Everything render() draws at one size, in pixels.
 struct Figure::Plan {
     QSizeF size;
-    double side = 0;   // length of the triangle's edge
-    QPointF origin;    // the left corner
+    double side = 0;  // length of the triangle's edge
+    QPointF origin;   // the left corner
 
-    QPointF map(QPointF frame) const {
-        return {origin.x() + side * frame.x(), origin.y() - side * frame.y()};
-    }
+    QPointF map(QPointF frame) const { return {origin.x() + side * frame.x(), origin.y() - side * frame.y()}; }
     QPointF anchor(const PlacedText& t) const { return map(t.frame); }
     QRectF box(const PlacedText& t) const { return t.box.translated(map(t.frame)); }
 
-    std::vector<PlacedText> texts;       // placeText() texts, in order
+    std::vector<PlacedText> texts;  // placeText() texts, in order
     std::vector<Tick> ticks;
     std::vector<PlacedText> tickLabels;
-    std::vector<PlacedText> titles;      // top, left, right when set
+    std::vector<PlacedText> titles;  // top, left, right when set
     QRectF legend;
     std::vector<PlacedText> legendLabels;  // relative to the legend's top left
     std::vector<QPointF> legendMarkers;    // marker centres, same frame
@@ -254,8 +254,7 @@ QColor namedColour(const QString& name) {
 
 // ---------------------------------------------------------------- recording
 
-Figure::Figure(double widthInches, double heightInches)
-    : widthInches_(widthInches), heightInches_(heightInches) {}
+Figure::Figure(double widthInches, double heightInches) : widthInches_(widthInches), heightInches_(heightInches) {}
 
 double Figure::widthInches() const { return widthInches_; }
 double Figure::heightInches() const { return heightInches_; }
@@ -264,15 +263,14 @@ void Figure::drawSegment(Triple from, Triple to, const QString& colour, LineStyl
     segments_.push_back({framePoint(from), framePoint(to), namedColour(colour), style});
 }
 
-void Figure::placeText(Triple at, const QString& text, const QString& colour, double sizePt,
-                       double opacity, double rotationDeg, Anchor anchor) {
-    texts_.push_back({framePoint(at), text, namedColour(colour), sizePt,
-                      std::clamp(finiteOr(opacity, 1.0), 0.0, 1.0), finiteOr(rotationDeg, 0.0),
-                      anchor});
+void Figure::placeText(Triple at, const QString& text, const QString& colour, double sizePt, double opacity,
+                       double rotationDeg, Anchor anchor) {
+    texts_.push_back({framePoint(at), text, namedColour(colour), sizePt, std::clamp(finiteOr(opacity, 1.0), 0.0, 1.0),
+                      finiteOr(rotationDeg, 0.0), anchor});
 }
 
-void Figure::drawPointSet(const std::vector<double>& t, const std::vector<double>& l,
-                          const std::vector<double>& r, const QString& label, double markerSize) {
+void Figure::drawPointSet(const std::vector<double>& t, const std::vector<double>& l, const std::vector<double>& r,
+                          const QString& label, double markerSize) {
     PointSet set;
     set.label = label;
     set.markerSize = markerSize;
@@ -287,8 +285,7 @@ void Figure::drawPointSet(const std::vector<double>& t, const std::vector<double
     pointSets_.push_back(std::move(set));
 }
 
-void Figure::setAxisTitles(const QString& top, const QString& left, const QString& right,
-                           double sizePt) {
+void Figure::setAxisTitles(const QString& top, const QString& left, const QString& right, double sizePt) {
     titles_[0] = top;
     titles_[1] = left;
     titles_[2] = right;
@@ -397,8 +394,10 @@ Figure::Plan Figure::plan(QSize size) const {
             const QSizeF b = p.block.rect().size();
             const double pad = px(kTitlePadPt);
             QPointF centre;
-            if (i == 0) centre = QPointF(0, -pad - b.height() / 2);
-            else centre = QPointF(0, pad + b.height() / 2);
+            if (i == 0)
+                centre = QPointF(0, -pad - b.height() / 2);
+            else
+                centre = QPointF(0, pad + b.height() / 2);
             centreAt(p, centre + QPointF(0, titleDrop[i]));
             plan.titles.push_back(std::move(p));
         }
@@ -444,14 +443,12 @@ Figure::Plan Figure::plan(QSize size) const {
     // A tick label that a template text covers is left out: the text is the
     // figure's content, and the grid line still shows where the tick is.
     for (int round = 0; round < kTickLabelRounds && !plan.texts.empty(); ++round) {
-        const auto covered = std::remove_if(plan.tickLabels.begin(), plan.tickLabels.end(),
-                                            [&](const PlacedText& label) {
-                                                const QRectF b = plan.box(label);
-                                                return std::any_of(plan.texts.begin(), plan.texts.end(),
-                                                                   [&](const PlacedText& t) {
-                                                                       return plan.box(t).intersects(b);
-                                                                   });
-                                            });
+        const auto covered =
+            std::remove_if(plan.tickLabels.begin(), plan.tickLabels.end(), [&](const PlacedText& label) {
+                const QRectF b = plan.box(label);
+                return std::any_of(plan.texts.begin(), plan.texts.end(),
+                                   [&](const PlacedText& t) { return plan.box(t).intersects(b); });
+            });
         if (covered == plan.tickLabels.end()) break;
         plan.tickLabels.erase(covered, plan.tickLabels.end());
         fit();
@@ -594,8 +591,7 @@ void drawText(QPainter& painter, const PlacedText& t, QPointF anchor) {
     painter.setPen(t.colour);
     painter.setOpacity(painter.opacity() * t.opacity);
     for (qsizetype i = 0; i < t.block.lines.size(); ++i)
-        painter.drawText(QPointF(t.block.lineX[static_cast<std::size_t>(i)], t.block.baseline(i)),
-                         t.block.lines[i]);
+        painter.drawText(QPointF(t.block.lineX[static_cast<std::size_t>(i)], t.block.baseline(i)), t.block.lines[i]);
     painter.restore();
 }
 
@@ -634,8 +630,8 @@ void Figure::paintMarkers(QPainter& painter, const Plan& plan, QSize size) const
             const double d = markerDiameterPx(s.markerSize) * std::sqrt(kx * ky);
             if (d <= 0 || s.xy.empty()) continue;
             const MarkerStamp stamp(s.colour, d);
-            layer.stampAll(stamp, s.xy.data(), s.xy.size() / 2, plan.origin.x() * kx + dx,
-                           plan.origin.y() * ky + dy, plan.side * kx, plan.side * ky);
+            layer.stampAll(stamp, s.xy.data(), s.xy.size() / 2, plan.origin.x() * kx + dx, plan.origin.y() * ky + dy,
+                           plan.side * kx, plan.side * ky);
         }
     };
     bool any = false;
@@ -652,8 +648,7 @@ void Figure::paintMarkers(QPainter& painter, const Plan& plan, QSize size) const
     }
     // Other raster devices: a transparent layer at device resolution, laid
     // over the figure in one go.
-    MarkerLayer layer(static_cast<int>(std::ceil(size.width() * kx)),
-                      static_cast<int>(std::ceil(size.height() * ky)));
+    MarkerLayer layer(static_cast<int>(std::ceil(size.width() * kx)), static_cast<int>(std::ceil(size.height() * ky)));
     stampSets(layer, 0, 0);
     painter.drawImage(QRectF(0, 0, layer.image().width() / kx, layer.image().height() / ky), layer.image());
 }
@@ -688,8 +683,10 @@ void Figure::render(QPainter& painter, QSize size) const {
     // Template segments.
     for (const Segment& s : segments_) {
         QPen p = pen(s.colour, kSegmentWidthPt);
-        if (s.style == LineStyle::Dashed) p.setDashPattern({kDash, kDashGap});
-        else p.setCapStyle(Qt::RoundCap);
+        if (s.style == LineStyle::Dashed)
+            p.setDashPattern({kDash, kDashGap});
+        else
+            p.setCapStyle(Qt::RoundCap);
         painter.setPen(p);
         const QPointF a = plan.map(s.from), b = plan.map(s.to);
         if (std::isfinite(a.x()) && std::isfinite(a.y()) && std::isfinite(b.x()) && std::isfinite(b.y()))

@@ -48,11 +48,11 @@ public:
 
     // Named colours are CSS colour keywords ("black", "blue", "grey" = 128,128,128).
     void drawSegment(Triple from, Triple to, const QString& colour, LineStyle style);
-    void placeText(Triple at, const QString& text, const QString& colour, double sizePt,
-                   double opacity, double rotationDeg, Anchor anchor);
+    void placeText(Triple at, const QString& text, const QString& colour, double sizePt, double opacity,
+                   double rotationDeg, Anchor anchor);
     // Takes the next colour of this figure's cycle, also for an empty set.
-    void drawPointSet(const std::vector<double>& t, const std::vector<double>& l,
-                      const std::vector<double>& r, const QString& label, double markerSize);
+    void drawPointSet(const std::vector<double>& t, const std::vector<double>& l, const std::vector<double>& r,
+                      const QString& label, double markerSize);
     void setAxisTitles(const QString& top, const QString& left, const QString& right, double sizePt);
     void showGrid(bool major, bool minor, double opacity);
     void showLegend();
@@ -66,11 +66,11 @@ public:
     // tick labels, axis titles) and of the legend, in device pixels. Tests and
     // the template checks use it; render() paints exactly this layout.
     struct Layout {
-        QPointF top, left, right;           // triangle corners
-        std::vector<QRectF> textBoxes;      // placeText() texts, in the order placed
+        QPointF top, left, right;       // triangle corners
+        std::vector<QRectF> textBoxes;  // placeText() texts, in the order placed
         std::vector<QRectF> tickLabelBoxes;
         QRectF topTitle, leftTitle, rightTitle;
-        QRectF legend;                      // empty when there is no legend
+        QRectF legend;  // empty when there is no legend
     };
     Layout layout(QSize size) const;
 

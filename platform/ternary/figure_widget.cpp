@@ -31,8 +31,7 @@ void FigureWidget::resizeEvent(QResizeEvent* event) {
 
 void FigureWidget::paintEvent(QPaintEvent*) {
     const double ratio = devicePixelRatioF();
-    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
-                       static_cast<int>(std::ceil(height() * ratio)));
+    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
     if (cache_.size() != pixels || cache_.devicePixelRatio() != ratio) {
         cache_ = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
         cache_.setDevicePixelRatio(ratio);

@@ -85,8 +85,8 @@ MarkerLayer::MarkerLayer(QImage& target) {
     stride_ = static_cast<std::size_t>(target.bytesPerLine()) / 4;
 }
 
-void MarkerLayer::stampAll(const MarkerStamp& stamp, const float* xy, std::size_t n, double ox,
-                           double oy, double sx, double sy) {
+void MarkerLayer::stampAll(const MarkerStamp& stamp, const float* xy, std::size_t n, double ox, double oy, double sx,
+                           double sy) {
     const int w = width_, h = height_, half = stamp.half();
     std::uint32_t* lastCall = centreMap.begin(static_cast<std::size_t>(w) * h);
     const std::uint32_t call = centreMap.call;
@@ -116,8 +116,10 @@ void MarkerLayer::stamp(const MarkerStamp& stamp, int cx, int cy) {
             const std::uint32_t src = stamp.pixel(i, j);
             const std::uint32_t alpha = src >> 24;
             std::uint32_t& dst = row[x0 + i];
-            if (alpha == 255) dst = src;
-            else if (alpha != 0) dst = src + byteMul(dst, 255 - alpha);
+            if (alpha == 255)
+                dst = src;
+            else if (alpha != 0)
+                dst = src + byteMul(dst, 255 - alpha);
         }
     }
 }

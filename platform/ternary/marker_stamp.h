@@ -17,7 +17,7 @@ public:
     // its central pixel.
     MarkerStamp(const QColor& colour, double diameterPx);
 
-    int half() const { return half_; }   // pixels from the centre pixel to the border
+    int half() const { return half_; }  // pixels from the centre pixel to the border
     int side() const { return 2 * half_ + 1; }
     // Premultiplied ARGB of pixel (x, y) of the stamp.
     std::uint32_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * side() + x]; }
@@ -42,8 +42,7 @@ public:
     // coordinates; the pixel of a point is (ox + sx*x, oy - sy*y). A point
     // landing on a pixel where the same stamp already went in this call
     // is not stamped twice. Non-finite points are skipped.
-    void stampAll(const MarkerStamp& stamp, const float* xy, std::size_t n, double ox, double oy,
-                  double sx, double sy);
+    void stampAll(const MarkerStamp& stamp, const float* xy, std::size_t n, double ox, double oy, double sx, double sy);
     const QImage& image() const { return image_; }
 
 private:

@@ -17,8 +17,8 @@ struct RawCell {
     std::uint32_t row = 0;  // from 0 (A1 is row 0, column 0)
     std::uint32_t col = 0;
     RawKind kind = RawKind::Number;
-    double number = 0.0;      // Number; Boolean as 0 or 1
-    std::string_view text;    // Text; Error as its text ("#DIV/0!"); valid during the call only
+    double number = 0.0;    // Number; Boolean as 0 or 1
+    std::string_view text;  // Text; Error as its text ("#DIV/0!"); valid during the call only
     // For a text taken from the workbook's shared-string table (.xlsx sst,
     // .xls SST), its index there, so a sink can store each distinct text once;
     // kNoSharedIndex for any other text.

@@ -91,8 +91,10 @@ void TableBuilder::rebase(std::uint32_t newBase) {
         const bool hasData = s.column.size() > 0;
         if (!hasData && !s.header.present) continue;
         grow(shift);
-        if (hasData) s.column.insertEmptyFront(shift);
-        else s.column.resizeWithEmpty(shift);
+        if (hasData)
+            s.column.insertEmptyFront(shift);
+        else
+            s.column.resizeWithEmpty(shift);
         if (s.header.present) {
             HeaderCell h = std::move(s.header);
             s.header = HeaderCell{};
@@ -125,8 +127,10 @@ std::size_t TableBuilder::poolIndexFor(Slot& s, const RawCell& c) {
 void TableBuilder::store(Slot& s, std::size_t dataRow, const RawCell& c) {
     Column& col = s.column;
     if (dataRow < col.size()) {
-        if (c.kind == RawKind::Number) col.setNumber(dataRow, c.number);
-        else col.setPooledText(dataRow, poolIndexFor(s, c));
+        if (c.kind == RawKind::Number)
+            col.setNumber(dataRow, c.number);
+        else
+            col.setPooledText(dataRow, poolIndexFor(s, c));
         return;
     }
     grow(dataRow + 1 - col.size());
@@ -138,8 +142,10 @@ void TableBuilder::store(Slot& s, std::size_t dataRow, const RawCell& c) {
         }
     }
     col.resizeWithEmpty(dataRow);
-    if (c.kind == RawKind::Number) col.pushNumber(c.number);
-    else col.pushPooledText(poolIndexFor(s, c));
+    if (c.kind == RawKind::Number)
+        col.pushNumber(c.number);
+    else
+        col.pushPooledText(poolIndexFor(s, c));
 }
 
 void TableBuilder::cell(const RawCell& c) {
@@ -174,8 +180,8 @@ WorksheetTable TableBuilder::finish() {
     if (!started_) return t;
     const std::size_t ncols = static_cast<std::size_t>(maxCol_ - minCol_) + 1;
     if (ncols * (dataRows_ + 1) > kMaxTableCells)
-        throw WorkbookError(fileName_ + ": the sheet is too large to read (" + std::to_string(ncols) +
-                            " columns by " + std::to_string(dataRows_ + 1) + " rows)");
+        throw WorkbookError(fileName_ + ": the sheet is too large to read (" + std::to_string(ncols) + " columns by " +
+                            std::to_string(dataRows_ + 1) + " rows)");
 
     // Header names: real texts first, so made-up names can avoid them.
     std::vector<std::string> raw(ncols);

@@ -61,9 +61,9 @@ private:
         std::string text;
     };
     struct Slot {
-        Column column;                       // data rows 0.. (sheet row base+1+i)
+        Column column;  // data rows 0.. (sheet row base+1+i)
         HeaderCell header;
-        std::vector<std::uint32_t> sharedToPool;  // shared index -> pool index + 1
+        std::vector<std::uint32_t> sharedToPool;    // shared index -> pool index + 1
         std::uint32_t truePool = 0, falsePool = 0;  // pool index + 1
     };
 
@@ -75,10 +75,10 @@ private:
     std::string fileName_;
     std::vector<Slot> slots_;  // by sheet column
     bool started_ = false;
-    std::uint32_t baseRow_ = 0;       // sheet row of the header row
-    std::size_t dataRows_ = 0;        // data rows seen so far (last non-empty + 1)
+    std::uint32_t baseRow_ = 0;  // sheet row of the header row
+    std::size_t dataRows_ = 0;   // data rows seen so far (last non-empty + 1)
     std::uint32_t minCol_ = 0, maxCol_ = 0;
-    std::size_t cellsHeld_ = 0;       // cells in all columns, padding included
+    std::size_t cellsHeld_ = 0;  // cells in all columns, padding included
     std::size_t expectedRows_ = 0;
     std::size_t reserved_ = 0;
 };

@@ -70,8 +70,10 @@ WorkbookFormat detectFormat(const std::string& path) {
 
 void readSheetCells(const std::string& path, const std::string& sheetName, CellSink& sink) {
     guarded(path, [&] {
-        if (detectFormat(path) == WorkbookFormat::Xlsx) xlsx::readSheet(path, sheetName, sink);
-        else xls::readSheet(path, sheetName, sink);
+        if (detectFormat(path) == WorkbookFormat::Xlsx)
+            xlsx::readSheet(path, sheetName, sink);
+        else
+            xls::readSheet(path, sheetName, sink);
     });
 }
 

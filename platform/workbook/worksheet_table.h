@@ -22,13 +22,20 @@ public:
     std::size_t size() const { return kinds_.size(); }
     CellKind kind(std::size_t row) const { return kinds_[row]; }
     double number(std::size_t row) const { return values_[row]; }
-    std::string_view text(std::size_t row) const {
-        return texts_[static_cast<std::size_t>(values_[row])];
-    }
+    std::string_view text(std::size_t row) const { return texts_[static_cast<std::size_t>(values_[row])]; }
 
-    void reserve(std::size_t rows) { kinds_.reserve(rows); values_.reserve(rows); }
-    void pushEmpty() { kinds_.push_back(CellKind::Empty); values_.push_back(0.0); }
-    void pushNumber(double v) { kinds_.push_back(CellKind::Number); values_.push_back(v); }
+    void reserve(std::size_t rows) {
+        kinds_.reserve(rows);
+        values_.reserve(rows);
+    }
+    void pushEmpty() {
+        kinds_.push_back(CellKind::Empty);
+        values_.push_back(0.0);
+    }
+    void pushNumber(double v) {
+        kinds_.push_back(CellKind::Number);
+        values_.push_back(v);
+    }
     void pushText(std::string_view s) {
         kinds_.push_back(CellKind::Text);
         values_.push_back(static_cast<double>(texts_.size()));
@@ -39,13 +46,22 @@ public:
         kinds_.push_back(CellKind::Text);
         values_.push_back(static_cast<double>(poolIndex));
     }
-    std::size_t poolText(std::string_view s) { texts_.emplace_back(s); return texts_.size() - 1; }
+    std::size_t poolText(std::string_view s) {
+        texts_.emplace_back(s);
+        return texts_.size() - 1;
+    }
     std::size_t poolSize() const { return texts_.size(); }
 
     // Overwrite one cell already in the column (a later cell at the same place
     // wins). A replaced text stays in the pool unused.
-    void setEmpty(std::size_t row) { kinds_[row] = CellKind::Empty; values_[row] = 0.0; }
-    void setNumber(std::size_t row, double v) { kinds_[row] = CellKind::Number; values_[row] = v; }
+    void setEmpty(std::size_t row) {
+        kinds_[row] = CellKind::Empty;
+        values_[row] = 0.0;
+    }
+    void setNumber(std::size_t row, double v) {
+        kinds_[row] = CellKind::Number;
+        values_[row] = v;
+    }
     void setPooledText(std::size_t row, std::size_t poolIndex) {
         kinds_[row] = CellKind::Text;
         values_[row] = static_cast<double>(poolIndex);
@@ -55,18 +71,25 @@ public:
         kinds_.insert(kinds_.begin(), rows, CellKind::Empty);
         values_.insert(values_.begin(), rows, 0.0);
     }
-    void shrinkToFit() { kinds_.shrink_to_fit(); values_.shrink_to_fit(); texts_.shrink_to_fit(); }
+    void shrinkToFit() {
+        kinds_.shrink_to_fit();
+        values_.shrink_to_fit();
+        texts_.shrink_to_fit();
+    }
     // Bytes held by the cells and their texts (for memory figures).
     std::size_t memoryBytes() const {
-        std::size_t n = kinds_.capacity() * sizeof(CellKind) + values_.capacity() * sizeof(double)
-                      + texts_.capacity() * sizeof(std::string);
+        std::size_t n = kinds_.capacity() * sizeof(CellKind) + values_.capacity() * sizeof(double) +
+                        texts_.capacity() * sizeof(std::string);
         for (const std::string& t : texts_)
             if (t.capacity() > 15) n += t.capacity() + 1;
         return n;
     }
     // Pads with empty cells up to `rows`.
     void resizeWithEmpty(std::size_t rows) {
-        if (rows > kinds_.size()) { kinds_.resize(rows, CellKind::Empty); values_.resize(rows, 0.0); }
+        if (rows > kinds_.size()) {
+            kinds_.resize(rows, CellKind::Empty);
+            values_.resize(rows, 0.0);
+        }
     }
 
     bool operator==(const Column&) const = default;

@@ -25,15 +25,16 @@ namespace velorin::workbook::xls {
 
 namespace {
 
-constexpr std::array<unsigned char, 8> kOle2Signature = {0xD0, 0xCF, 0x11, 0xE0,
-                                                         0xA1, 0xB1, 0x1A, 0xE1};
+constexpr std::array<unsigned char, 8> kOle2Signature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 [[noreturn]] void fail(const std::string& path, const std::string& why) {
     throw WorkbookError(displayName(path) + ": " + why);
 }
 
 struct GObjectUnref {
-    void operator()(void* p) const { if (p) g_object_unref(p); }
+    void operator()(void* p) const {
+        if (p) g_object_unref(p);
+    }
 };
 template <typename T>
 using GPtr = std::unique_ptr<T, GObjectUnref>;
@@ -45,17 +46,14 @@ std::string takeMessage(GError* err) {
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 // A bare BIFF stream starts with a BOF record: 0x09 then 0x00, 0x02, 0x04 or 0x08.
 bool looksLikeBiffStream(const unsigned char* head, std::size_t n) {
-    return n >= 4 && head[0] == 0x09 &&
-           (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04 || head[1] == 0x08);
+    return n >= 4 && head[0] == 0x09 && (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04 || head[1] == 0x08);
 }
 
 std::vector<std::uint8_t> readWholeFile(const std::string& path, std::uintmax_t size) {
@@ -86,12 +84,10 @@ void prepareGsf() {
     static std::once_flag ready;
     std::call_once(ready, [] {
         gsf_init();
-        auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
-                                                  G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
-                                                  G_LOG_LEVEL_DEBUG | G_LOG_FLAG_FATAL |
-                                                  G_LOG_FLAG_RECURSION);
-        for (const char* domain : {static_cast<const char*>(nullptr), "libgsf", "libgsf:msole", "GLib",
-                                   "GLib-GObject"})
+        auto levels =
+            static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                        G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+        for (const char* domain : {static_cast<const char*>(nullptr), "libgsf", "libgsf:msole", "GLib", "GLib-GObject"})
             g_log_set_handler(domain, levels, filterLog, nullptr);
     });
 }
@@ -114,15 +110,19 @@ std::vector<std::uint8_t> readCompoundStream(const std::string& path, std::uintm
     for (int i = 0; i < children; ++i) {
         const char* name = gsf_infile_name_by_index(ole.get(), i);
         if (!name) continue;
-        if (workbookIndex < 0 && equalsIgnoreCase(name, "Workbook")) workbookIndex = i;
-        else if (bookIndex < 0 && equalsIgnoreCase(name, "Book")) bookIndex = i;
-        else if (equalsIgnoreCase(name, "EncryptedPackage")) encryptedPackage = true;
+        if (workbookIndex < 0 && equalsIgnoreCase(name, "Workbook"))
+            workbookIndex = i;
+        else if (bookIndex < 0 && equalsIgnoreCase(name, "Book"))
+            bookIndex = i;
+        else if (equalsIgnoreCase(name, "EncryptedPackage"))
+            encryptedPackage = true;
     }
     int index = workbookIndex >= 0 ? workbookIndex : bookIndex;
     if (index < 0) {
         if (encryptedPackage)
             fail(path, "the workbook is encrypted with a password, and Velorin cannot read encrypted workbooks");
-        fail(path, "this compound file holds no readable workbook stream: it is not an Excel workbook, or it is damaged");
+        fail(path,
+             "this compound file holds no readable workbook stream: it is not an Excel workbook, or it is damaged");
     }
     GPtr<GsfInput> stream(gsf_infile_child_by_index(ole.get(), index));
     if (!stream) fail(path, "the compound file is damaged (its workbook stream cannot be opened)");

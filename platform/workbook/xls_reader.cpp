@@ -67,8 +67,8 @@ double f64(const std::uint8_t* p) {
 }
 
 bool isAnyBof(std::uint16_t type) {
-    return (type & 0xFF) == 0x09 && ((type >> 8) == 0x00 || (type >> 8) == 0x02 ||
-                                     (type >> 8) == 0x04 || (type >> 8) == 0x08);
+    return (type & 0xFF) == 0x09 &&
+           ((type >> 8) == 0x00 || (type >> 8) == 0x02 || (type >> 8) == 0x04 || (type >> 8) == 0x08);
 }
 
 struct Record {
@@ -84,16 +84,14 @@ struct Record {
 // Walks the records of the stream from a given offset.
 class RecordCursor {
 public:
-    RecordCursor(Bytes stream, std::size_t pos, const std::string& path)
-        : stream_(stream), pos_(pos), path_(path) {}
+    RecordCursor(Bytes stream, std::size_t pos, const std::string& path) : stream_(stream), pos_(pos), path_(path) {}
 
     // False at the end of the stream (fewer than 4 bytes left).
     bool next(Record& r) {
         if (pos_ > stream_.size() || stream_.size() - pos_ < 4) return false;
         const std::uint8_t* h = stream_.data() + pos_;
         std::size_t len = u16(h + 2);
-        if (stream_.size() - pos_ - 4 < len)
-            fail(path_, "the workbook stream is damaged (a record runs past its end)");
+        if (stream_.size() - pos_ - 4 < len) fail(path_, "the workbook stream is damaged (a record runs past its end)");
         r.type = u16(h);
         r.offset = pos_;
         r.data = stream_.subspan(pos_ + 4, len);
@@ -137,7 +135,10 @@ public:
     }
 
     bool byte(std::uint8_t& v) {
-        while (seg_ < segs_.size() && off_ >= segs_[seg_].size()) { ++seg_; off_ = 0; }
+        while (seg_ < segs_.size() && off_ >= segs_[seg_].size()) {
+            ++seg_;
+            off_ = 0;
+        }
         if (seg_ >= segs_.size()) return false;
         v = segs_[seg_][off_++];
         return true;
@@ -161,7 +162,10 @@ public:
             std::size_t take = std::min(avail, n);
             off_ += take;
             n -= take;
-            if (off_ >= segs_[seg_].size()) { ++seg_; off_ = 0; }
+            if (off_ >= segs_[seg_].size()) {
+                ++seg_;
+                off_ = 0;
+            }
         }
         return true;
     }
@@ -365,8 +369,7 @@ Globals readGlobals(Bytes stream, const std::string& path, bool wantStrings) {
         case kSst:
             if (wantStrings && g.biff == 8) readSst(SegmentReader(cur.withContinues(r)), g.sst);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (g.biff == 5) {
@@ -386,9 +389,7 @@ const char* errorText(std::uint8_t code, std::string& scratch) {
     case 0x24: return "#NUM!";
     case 0x2A: return "#N/A";
     case 0x2B: return "#GETTING_DATA";
-    default:
-        scratch = "#ERR" + std::to_string(code) + "!";
-        return scratch.c_str();
+    default: scratch = "#ERR" + std::to_string(code) + "!"; return scratch.c_str();
     }
 }
 
@@ -412,7 +413,10 @@ public:
         Record r;
         int depth = 1;  // charts embedded in the sheet are nested BOF...EOF substreams
         while (cur.next(r)) {
-            if (isAnyBof(r.type)) { ++depth; continue; }
+            if (isAnyBof(r.type)) {
+                ++depth;
+                continue;
+            }
             if (r.type == kEof) {
                 if (--depth == 0) break;
                 continue;
@@ -454,8 +458,8 @@ private:
         std::size_t n = r.data.size();
         // A string formula's text comes in the STRING record after it; shared
         // formula, array and table records may stand between them.
-        if (r.type != kString && r.type != kSharedFormula && r.type != kArray &&
-            r.type != kTable && r.type != kContinue)
+        if (r.type != kString && r.type != kSharedFormula && r.type != kArray && r.type != kTable &&
+            r.type != kContinue)
             pendingString_.reset();
         if (n < 4) return;
         std::uint32_t row = u16(d), col = u16(d + 2);
@@ -486,8 +490,10 @@ private:
             break;
         case kBoolErr:
             if (n >= 8) {
-                if (d[7] == 0) boolean(row, col, d[6] != 0);
-                else error(row, col, d[6]);
+                if (d[7] == 0)
+                    boolean(row, col, d[6] != 0);
+                else
+                    error(row, col, d[6]);
             }
             break;
         case kFormula:
@@ -505,8 +511,7 @@ private:
             break;
         case kBlank:
         case kMulBlank:
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -559,7 +564,10 @@ void readSheet(const std::string& path, const std::string& sheetName, CellSink& 
     Globals g = readGlobals(stream, path, true);
     const SheetEntry* entry = nullptr;
     for (const auto& e : g.sheets) {
-        if (e.worksheet && e.name == sheetName) { entry = &e; break; }
+        if (e.worksheet && e.name == sheetName) {
+            entry = &e;
+            break;
+        }
     }
     if (!entry) fail(path, "the sheet \"" + sheetName + "\" is not in this workbook");
 

@@ -25,10 +25,10 @@ struct ParseContext {
     bool halted = false;
     // Hand-off to a content scanner: allowed while the part is plain UTF-8.
     bool scannable = false;
-    const char* chunk = nullptr;      // the chunk expat is parsing
-    std::uint64_t chunkStart = 0;     // its offset in the part
-    std::uint64_t handOffAt = 0;      // offset of the content handed off; 0: none
-    std::string handOffName;          // the element whose content it is
+    const char* chunk = nullptr;   // the chunk expat is parsing
+    std::uint64_t chunkStart = 0;  // its offset in the part
+    std::uint64_t handOffAt = 0;   // offset of the content handed off; 0: none
+    std::string handOffName;       // the element whose content it is
 };
 
 void halt(ParseContext* c) {
@@ -63,8 +63,10 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
     } catch (...) {
         c->failure = std::current_exception();
     }
-    if (c->failure || c->handler->done) halt(c);
-    else if (c->handler->handOff) handOff(c, name);
+    if (c->failure || c->handler->done)
+        halt(c);
+    else if (c->handler->handOff)
+        handOff(c, name);
 }
 
 void XMLCALL onEnd(void* data, const XML_Char* name) {
@@ -97,8 +99,8 @@ void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_C
     halt(c);
 }
 
-void XMLCALL onEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                      const XML_Char*, const XML_Char*, const XML_Char*) {
+void XMLCALL onEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                      const XML_Char*, const XML_Char*) {
     auto* c = static_cast<ParseContext*>(data);
     c->doctype = true;
     halt(c);
@@ -243,8 +245,7 @@ Package::Outcome Package::parse(const std::string& part, XmlHandler& h, ContentS
         if (ctx.chunkStart == 0 && n >= 2) {
             // UTF-16 (a byte order mark or a zero byte in the first two) is left to expat.
             const auto b0 = static_cast<unsigned char>(buf[0]), b1 = static_cast<unsigned char>(buf[1]);
-            if (b0 == 0 || b1 == 0 || (b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE))
-                ctx.scannable = false;
+            if (b0 == 0 || b1 == 0 || (b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE)) ctx.scannable = false;
         }
         ctx.chunk = buf;
         const XML_Status st = XML_ParseBuffer(guard.p, static_cast<int>(n), n == 0);
@@ -261,8 +262,7 @@ Package::Outcome Package::parse(const std::string& part, XmlHandler& h, ContentS
         if (st == XML_STATUS_ERROR) {
             const XML_Error code = XML_GetErrorCode(guard.p);
             throw WorkbookError(display_ + ": the XML of " + part + " is damaged at line " +
-                                std::to_string(XML_GetCurrentLineNumber(guard.p)) + " (" +
-                                XML_ErrorString(code) + ")");
+                                std::to_string(XML_GetCurrentLineNumber(guard.p)) + " (" + XML_ErrorString(code) + ")");
         }
         if (n == 0) return Outcome::Parsed;
         ctx.chunkStart += n;

@@ -31,7 +31,10 @@ public:
     virtual ~XmlHandler() = default;
     virtual void start(std::string_view name, const char** atts) = 0;
     virtual void end(std::string_view name) = 0;
-    virtual void text(const char* s, int len) { (void)s; (void)len; }
+    virtual void text(const char* s, int len) {
+        (void)s;
+        (void)len;
+    }
     // Set by a handler that has what it needs: the parse ends there, cleanly.
     bool done = false;
     // Set in start() by a handler that wants the element's content read by a
@@ -68,9 +71,9 @@ class ContentScanner {
 public:
     virtual ~ContentScanner() = default;
     // `element` is the element's name as the tag has it (prefix included),
-    // `first` the bytes right after its start tag; the rest comes from `in`. True when the element was read up to its end tag; false
-    // when the scanner met something it leaves to expat, and the whole part
-    // is then to be parsed again by expat alone.
+    // `first` the bytes right after its start tag; the rest comes from `in`. True when the element was read up to its
+    // end tag; false when the scanner met something it leaves to expat, and the whole part is then to be parsed again
+    // by expat alone.
     virtual bool scan(std::string_view element, std::string_view first, PartInput& in) = 0;
 };
 

@@ -151,16 +151,17 @@ WorkbookInfo readWorkbookInfo(const Package& pkg) {
         ContentTypesHandler types;
         try {
             pkg.parse("[Content_Types].xml", types);
-        } catch (const WorkbookError&) {
-        }
+        } catch (const WorkbookError&) {}
         if (!types.workbookPart.empty()) workbookPart = types.workbookPart;
     }
     if (workbookPart.empty() || !pkg.has(workbookPart)) {
-        if (pkg.has("xl/workbook.xml")) workbookPart = "xl/workbook.xml";
+        if (pkg.has("xl/workbook.xml"))
+            workbookPart = "xl/workbook.xml";
         else if (endsWith(workbookPart, ".bin") || pkg.has("xl/workbook.bin"))
             throw WorkbookError(disp + ": this is a binary workbook (.xlsb), which is not supported");
         else
-            throw WorkbookError(disp + ": this is not a workbook (.xlsx or .xls): the zip package has no workbook part");
+            throw WorkbookError(disp +
+                                ": this is not a workbook (.xlsx or .xls): the zip package has no workbook part");
     }
     if (endsWith(workbookPart, ".bin"))
         throw WorkbookError(disp + ": this is a binary workbook (.xlsb), which is not supported");
@@ -168,8 +169,7 @@ WorkbookInfo readWorkbookInfo(const Package& pkg) {
     WorkbookHandler wb;
     pkg.parse(workbookPart, wb);
     if (!wb.rootOk)
-        throw WorkbookError(disp + ": this is not a workbook (.xlsx or .xls): " + workbookPart +
-                            " holds no workbook");
+        throw WorkbookError(disp + ": this is not a workbook (.xlsx or .xls): " + workbookPart + " holds no workbook");
 
     RelsHandler rels(folderOf(workbookPart));
     pkg.parse(relsPartOf(workbookPart), rels);
@@ -310,8 +310,7 @@ CellType typeOf(std::string_view t) {
 // references or their absence, cell types and values, into the sink.
 class SheetCells {
 public:
-    SheetCells(const SharedStrings& sst, CellSink& sink, bool date1904)
-        : sst_(sst), sink_(sink), date1904_(date1904) {
+    SheetCells(const SharedStrings& sst, CellSink& sink, bool date1904) : sst_(sst), sink_(sink), date1904_(date1904) {
         v_.reserve(64);
         inline_.reserve(64);
     }
@@ -385,7 +384,8 @@ public:
             if (ec != std::errc() || ptr != t.data() + t.size() || index >= sst_.size()) return;
             c.kind = RawKind::Text;
             c.text = sst_.at(index);
-            c.sharedIndex = index < RawCell::kNoSharedIndex ? static_cast<std::uint32_t>(index) : RawCell::kNoSharedIndex;
+            c.sharedIndex =
+                index < RawCell::kNoSharedIndex ? static_cast<std::uint32_t>(index) : RawCell::kNoSharedIndex;
             if (!c.text.empty()) emit(c);
             return;
         }
@@ -393,9 +393,12 @@ public:
             if (!hasV_) return;
             const std::string_view t = trimmed(v_);
             double n = 0;
-            if (t == "true" || t == "TRUE") n = 1;
-            else if (t == "false" || t == "FALSE") n = 0;
-            else if (!parseNumber(t, n)) return;
+            if (t == "true" || t == "TRUE")
+                n = 1;
+            else if (t == "false" || t == "FALSE")
+                n = 0;
+            else if (!parseNumber(t, n))
+                return;
             c.kind = RawKind::Boolean;
             c.number = n != 0 ? 1.0 : 0.0;
             emit(c);
@@ -412,13 +415,17 @@ public:
             return;
         case CellType::Inline:
             // Some writers put an inline string's text in <v>.
-            if (hasIs_) emitText(inline_);
-            else if (hasV_) emitText(v_);
+            if (hasIs_)
+                emitText(inline_);
+            else if (hasV_)
+                emitText(v_);
             return;
         case CellType::Date:
             if (!hasV_) return;
-            if (isoDateToSerial(trimmed(v_), date1904_, c.number)) emit(c);
-            else emitText(v_);
+            if (isoDateToSerial(trimmed(v_), date1904_, c.number))
+                emit(c);
+            else
+                emitText(v_);
             return;
         }
     }
@@ -468,9 +475,12 @@ public:
         }
         switch (name.size()) {
         case 1:
-            if (name[0] == 'c') startCell(atts);
-            else if (name[0] == 'v' && inCell_) capture_ = &cells_.startValue();
-            else if (name[0] == 't' && inIs_ && phonetic_ == 0) capture_ = &cells_.inlineText();
+            if (name[0] == 'c')
+                startCell(atts);
+            else if (name[0] == 'v' && inCell_)
+                capture_ = &cells_.startValue();
+            else if (name[0] == 't' && inIs_ && phonetic_ == 0)
+                capture_ = &cells_.inlineText();
             break;
         case 2:
             if (name == "is" && inCell_) {
@@ -539,8 +549,10 @@ private:
         bool hasRef = false, hasType = false;
         for (const char** a = atts; a[0]; a += 2) {
             const char* n = a[0];
-            if (n[0] == 'r' && n[1] == '\0') ref = a[1], hasRef = true;
-            else if (n[0] == 't' && n[1] == '\0') type = a[1], hasType = true;
+            if (n[0] == 'r' && n[1] == '\0')
+                ref = a[1], hasRef = true;
+            else if (n[0] == 't' && n[1] == '\0')
+                type = a[1], hasType = true;
         }
         cells_.startCell(hasRef ? &ref : nullptr, hasType ? &type : nullptr);
     }
@@ -631,8 +643,10 @@ private:
         bool hasR = false;
         for (std::size_t i = 0; i < t.count; ++i) {
             const std::string_view n = t.atts[i].name;
-            if (same(n, "r")) r = t.atts[i].value, hasR = true;
-            else if (n.ends_with(":r")) return false;  // expat's handler takes any prefix here
+            if (same(n, "r"))
+                r = t.atts[i].value, hasR = true;
+            else if (n.ends_with(":r"))
+                return false;  // expat's handler takes any prefix here
         }
         cells_.startRow(hasR ? &r : nullptr);
         if (t.empty) return true;
@@ -649,8 +663,10 @@ private:
         const std::string_view* ref = nullptr;
         const std::string_view* type = nullptr;
         for (std::size_t i = 0; i < t.count; ++i) {
-            if (same(t.atts[i].name, "r")) ref = &t.atts[i].value;
-            else if (same(t.atts[i].name, "t")) type = &t.atts[i].value;
+            if (same(t.atts[i].name, "r"))
+                ref = &t.atts[i].value;
+            else if (same(t.atts[i].name, "t"))
+                type = &t.atts[i].value;
         }
         cells_.startCell(ref, type);
         if (t.empty) {
@@ -855,11 +871,16 @@ private:
 
     // The five predefined entities and character references.
     static bool appendReference(std::string_view name, std::string& out) {
-        if (name == "lt") out.push_back('<');
-        else if (name == "gt") out.push_back('>');
-        else if (name == "amp") out.push_back('&');
-        else if (name == "quot") out.push_back('"');
-        else if (name == "apos") out.push_back('\'');
+        if (name == "lt")
+            out.push_back('<');
+        else if (name == "gt")
+            out.push_back('>');
+        else if (name == "amp")
+            out.push_back('&');
+        else if (name == "quot")
+            out.push_back('"');
+        else if (name == "apos")
+            out.push_back('\'');
         else if (name.size() >= 2 && name[0] == '#') {
             const bool hex = name[1] == 'x';
             const std::string_view digits = name.substr(hex ? 2 : 1);
@@ -929,7 +950,7 @@ private:
 
     SheetCells& cells_;
     PartInput* in_ = nullptr;
-    std::vector<char> buf_;  // bytes read and not yet consumed: [pos_, len_), then kEnd
+    std::vector<char> buf_;    // bytes read and not yet consumed: [pos_, len_), then kEnd
     std::array<Tag, 5> tags_;  // one for each level of nesting, reused
     std::size_t len_ = 0, pos_ = 0;
     bool eof_ = false;
@@ -942,8 +963,10 @@ class SkipFirstCells : public CellSink {
 public:
     SkipFirstCells(CellSink& sink, std::uint64_t skip) : sink_(sink), skip_(skip) {}
     void cell(const RawCell& c) override {
-        if (skip_ > 0) --skip_;
-        else sink_.cell(c);
+        if (skip_ > 0)
+            --skip_;
+        else
+            sink_.cell(c);
     }
     void expectRows(std::size_t rows) override { sink_.expectRows(rows); }
 

@@ -32,10 +32,10 @@ enum class Setup { Nothing, NotAnIcon, EmptyFile, Folder };
 void prepare(const QString& dir, Setup setup) {
     const QString icon = QDir(dir).filePath("Velorin.ico");
     switch (setup) {
-        case Setup::Nothing: break;
-        case Setup::NotAnIcon: std::ofstream(icon.toStdString()) << "Sample,Q,F,L\nA,0.3,0.3,0.4\n"; break;
-        case Setup::EmptyFile: std::ofstream(icon.toStdString()); break;
-        case Setup::Folder: QDir(dir).mkdir("Velorin.ico"); break;
+    case Setup::Nothing: break;
+    case Setup::NotAnIcon: std::ofstream(icon.toStdString()) << "Sample,Q,F,L\nA,0.3,0.3,0.4\n"; break;
+    case Setup::EmptyFile: std::ofstream(icon.toStdString()); break;
+    case Setup::Folder: QDir(dir).mkdir("Velorin.ico"); break;
     }
 }
 

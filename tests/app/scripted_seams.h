@@ -27,7 +27,7 @@ public:
 
     std::vector<Call> calls;
     std::vector<Exit> exits;
-    std::deque<bool> answers;      // for the two questions; an empty queue answers no
+    std::deque<bool> answers;       // for the two questions; an empty queue answers no
     std::deque<QString> fileNames;  // for the open-file dialog; empty queue = cancel
     QPointer<QWidget> window;       // whose visibility exitProcess records
 

@@ -92,9 +92,17 @@ TEST(QtSeams, EachBoxHasItsIconButtonsTitleAndTextAndReturnsTheAnswer) {
          QMessageBox::Cancel, false},
         {"Yes/No, Yes", yesNo, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, true},
         {"Yes/No, No", yesNo, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, false},
-        {"warning", [](QtSeams& s) { s.warn(nullptr, "Quit", "Do you want to quit?"); return true; },
+        {"warning",
+         [](QtSeams& s) {
+             s.warn(nullptr, "Quit", "Do you want to quit?");
+             return true;
+         },
          QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, true},
-        {"information", [](QtSeams& s) { s.inform(nullptr, "Quit", "Do you want to quit?"); return true; },
+        {"information",
+         [](QtSeams& s) {
+             s.inform(nullptr, "Quit", "Do you want to quit?");
+             return true;
+         },
          QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, true},
     };
     for (const BoxCase& c : cases) {
@@ -133,8 +141,7 @@ TEST(QtSeams, TheOpenFileDialogGivesThePathOrNothingWhenCancelled) {
     std::ofstream(file.toStdString()) << "x";
     QtSeams seams;
     QString got = "unset";
-    whileModal([&] { got = seams.openFileName(nullptr); },
-               [](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+    whileModal([&] { got = seams.openFileName(nullptr); }, [](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
     EXPECT_EQ(got, QString());
 
     whileModal([&] { got = seams.openFileName(nullptr); },

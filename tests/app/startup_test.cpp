@@ -44,6 +44,7 @@ struct WidgetRow {
     QSize size;
 };
 
+// clang-format off
 const WidgetRow kWidgets[] = {
     {"SheetNames_label", "QLabel", "Worksheet", {30, 35}, {}},
     {"Apex_label", "QLabel", "Apex", {30, 105}, {}},
@@ -62,6 +63,7 @@ const WidgetRow kWidgets[] = {
     {"btn_plot", "QPushButton", "Plot", {40, 605}, {}},
     {"plot_frame1", "QFrame", "", {230, 35}, {700, 675}},
 };
+// clang-format on
 
 QString shownText(const QWidget* widget) {
     if (auto* l = qobject_cast<const QLabel*>(widget)) return l->text();
@@ -111,12 +113,14 @@ TEST(StartUp, EachMenuOffersItsStartUpChoicesAndShowsNothing) {
                             "Sandstone Provenance (QFL)",
                             "Sandstone Provenance (QmFLt)",
                             "Plutonic Rock"};
+    // clang-format off
     const struct {
         OptionMenu* menu;
         QStringList choices;
     } rows[] = {{w.win->sheet_dropdown, one},      {w.win->Apex_dropdown, one},
                 {w.win->LeftBase_dropdown, one},   {w.win->RightBase_dropdown, one},
                 {w.win->SeriesName_dropdown, one}, {w.win->Triplot_dropdown, types}};
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.menu->objectName().toStdString());
         EXPECT_EQ(row.menu->choices(), row.choices);
@@ -137,9 +141,7 @@ TEST(StartUp, PlotButtonIsFifteenCharactersWideAndOneLineHigh) {
     EXPECT_LT(size.height(), 2 * fm.height() + border);
 }
 
-bool isColour(const QImage& img, int x, int y, QColor c) {
-    return QColor(img.pixel(x, y)) == c;
-}
+bool isColour(const QImage& img, int x, int y, QColor c) { return QColor(img.pixel(x, y)) == c; }
 
 TEST(StartUp, PlotAreaIsAnEmptyRectangleWithAOnePixelGreyEdge) {
     ShownWindow w;

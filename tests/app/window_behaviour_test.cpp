@@ -150,12 +150,12 @@ TEST(Leaving, EachQuestionWithEachAnswer) {
         w.win->Triplot_dropdown->setDisplayedText("Sandstone");
         w.seams.answers = {c.confirm};
         switch (c.trigger) {
-            case Trigger::CloseButton: EXPECT_FALSE(w.win->close()); break;  // the window never closes by itself
-            case Trigger::FileExit: w.win->filemenu->actions()[1]->trigger(); break;
-            case Trigger::CtrlX:
-                w.win->entry_MarkerSize->setFocus();
-                QTest::keyClick(w.win->entry_MarkerSize, Qt::Key_X, Qt::ControlModifier);
-                break;
+        case Trigger::CloseButton: EXPECT_FALSE(w.win->close()); break;  // the window never closes by itself
+        case Trigger::FileExit: w.win->filemenu->actions()[1]->trigger(); break;
+        case Trigger::CtrlX:
+            w.win->entry_MarkerSize->setFocus();
+            QTest::keyClick(w.win->entry_MarkerSize, Qt::Key_X, Qt::ControlModifier);
+            break;
         }
         ASSERT_EQ(w.seams.calls.size(), 1u);
         EXPECT_EQ(w.seams.calls[0].kind, c.kind);
@@ -323,8 +323,7 @@ TEST(PlotArea, EachFreshAreaLiesOverTheOldOneWithALightGreyEdgeAndReleasesThePre
     ASSERT_NE(w.win->plot_frame1, nullptr);
     EXPECT_TRUE(w.win->plot_frame1->isVisible());
     const auto frames = w.win->clientArea()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly);
-    EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
-                            [](QFrame* f) { return f->objectName() == "plot_frame"; }),
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](QFrame* f) { return f->objectName() == "plot_frame"; }),
               1);
 }
 

@@ -29,8 +29,7 @@ workbook::Column column(std::initializer_list<Cell> cells) {
 RoleTable role(const char* name, workbook::Column c) { return RoleTable{name, std::move(c)}; }
 
 // A state whose four roles hold the given columns under the header names Q, F, L.
-AppState stateWith(workbook::Column series, workbook::Column apex, workbook::Column left,
-                   workbook::Column right) {
+AppState stateWith(workbook::Column series, workbook::Column apex, workbook::Column left, workbook::Column right) {
     AppState s;
     s.df_data_SeriesName = role("SeriesName", std::move(series));
     s.df_data_Apex = role("Apex", std::move(apex));
@@ -47,6 +46,7 @@ TEST(MarkerSize, AcceptsDecimalNumbersOnly) {
     struct Case {
         const char* text;
         std::optional<double> size;
+        // clang-format off
     } cases[] = {
         {"40", 40},       {"4e1", 40},      {"  40\t", 40},   {" 4E+1 ", 40},  {"+40", 40},
         {"-3", -3},       {"0", 0},         {".5", 0.5},      {"5.", 5},       {"1.5e-1", 0.15},
@@ -54,6 +54,7 @@ TEST(MarkerSize, AcceptsDecimalNumbersOnly) {
         {"inf", {}},      {"nan", {}},      {"0x10", {}},     {"1e", {}},      {".", {}},
         {"4 0", {}},      {"e5", {}},       {"--4", {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const auto got = parseMarkerSize(c.text);
@@ -70,6 +71,7 @@ TEST(RowSum, RoundsToTwoDecimalsHalfToEvenInAdditionOrder) {
     struct Case {
         double apex, left, right;
         bool passes;
+        // clang-format off
     } cases[] = {
         {0.3, 0.3, 0.395, true},     // 0.995 rounds up to 1.00
         {0.333, 0.333, 0.333, true}, // 0.999
@@ -81,32 +83,29 @@ TEST(RowSum, RoundsToTwoDecimalsHalfToEvenInAdditionOrder) {
         {1, 0, 0, true},
         {0.25, 0.25, 0.5, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.apex << " + " << c.left << " + " << c.right);
         EXPECT_EQ(roundedSum(c.apex, c.left, c.right) == 1.0, c.passes);
-        const AppState s = stateWith(column({"A"}), column({c.apex}), column({c.left}),
-                                     column({c.right}));
+        const AppState s = stateWith(column({"A"}), column({c.apex}), column({c.left}), column({c.right}));
         EXPECT_EQ(allSumsAreOne(mergeRoles(s)), c.passes);
     }
 }
 
 TEST(RowSum, EmptyOrMissingComponentFailsTheRow) {
     // An empty component, also with an empty series cell.
-    EXPECT_FALSE(allSumsAreOne(mergeRoles(
-        stateWith(column({{}}), column({{}}), column({0.5}), column({0.5})))));
+    EXPECT_FALSE(allSumsAreOne(mergeRoles(stateWith(column({{}}), column({{}}), column({0.5}), column({0.5})))));
     // A component column shorter than the others leaves the extra rows empty.
-    EXPECT_FALSE(allSumsAreOne(mergeRoles(stateWith(column({"A", "A"}), column({0.2, 0.2}),
-                                                    column({0.3, 0.3}), column({0.5})))));
+    EXPECT_FALSE(allSumsAreOne(
+        mergeRoles(stateWith(column({"A", "A"}), column({0.2, 0.2}), column({0.3, 0.3}), column({0.5})))));
     // A longer series column alone leaves rows without components.
-    EXPECT_FALSE(allSumsAreOne(mergeRoles(
-        stateWith(column({"A", "B"}), column({0.2}), column({0.3}), column({0.5})))));
+    EXPECT_FALSE(allSumsAreOne(mergeRoles(stateWith(column({"A", "B"}), column({0.2}), column({0.3}), column({0.5})))));
     // A header-only sheet has nothing to fail.
     EXPECT_TRUE(allSumsAreOne(mergeRoles(stateWith(column({}), column({}), column({}), column({})))));
 }
 
 TEST(RowSum, TextComponentOrSharedNameEndsThePress) {
-    const AppState text = stateWith(column({"A", "B"}), column({0.2, "n/a"}), column({0.3, 0.3}),
-                                    column({0.5, 0.5}));
+    const AppState text = stateWith(column({"A", "B"}), column({0.2, "n/a"}), column({0.3, 0.3}), column({0.5, 0.5}));
     EXPECT_THROW(allSumsAreOne(mergeRoles(text)), std::runtime_error);
 
     AppState sameName = stateWith(column({"A"}), column({0.2}), column({0.3}), column({0.5}));
@@ -123,27 +122,25 @@ TEST(RowSum, TextComponentOrSharedNameEndsThePress) {
 TEST(Series, FirstAppearanceExactEqualityAndTheEmptyValue) {
     // Rows: A, a, "A ", A, (empty), 7, A, 7.0, "7"
     const AppState s = stateWith(
-        column({"A", "a", "A ", "A", {}, 7.0, "A", 7.0, "7"}),
-        column({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}),
-        column({0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2, 0.1}),
-        column({0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
+        column({"A", "a", "A ", "A", {}, 7.0, "A", 7.0, "7"}), column({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}),
+        column({0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2, 0.1}), column({0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
     const auto sets = splitSeries(mergeRoles(s), 40);
     std::vector<std::string> labels;
     for (const auto& set : sets) labels.push_back(set.label);
     EXPECT_EQ(labels, (std::vector<std::string>{"A", "a", "A ", kBlankSeriesLabel, "7", "7"}));
     EXPECT_EQ(sets[0].t, (std::vector<double>{0.1, 0.4, 0.7}));  // rows 1, 4 and 7, in order
     EXPECT_EQ(sets[0].l, (std::vector<double>{0.9, 0.6, 0.3}));
-    EXPECT_TRUE(sets[3].t.empty());                             // the empty value draws nothing
-    EXPECT_EQ(sets[4].t, (std::vector<double>{0.6, 0.8}));       // the number 7
-    EXPECT_EQ(sets[5].t, (std::vector<double>{0.9}));            // the text "7"
+    EXPECT_TRUE(sets[3].t.empty());                         // the empty value draws nothing
+    EXPECT_EQ(sets[4].t, (std::vector<double>{0.6, 0.8}));  // the number 7
+    EXPECT_EQ(sets[5].t, (std::vector<double>{0.9}));       // the text "7"
     for (const auto& set : sets) EXPECT_EQ(set.markerSize, 40);
 }
 
 TEST(Series, LegendTextsOfNumbersAndMissingSeriesCells) {
     // A series column shorter than the components: the rows past its end have
     // no series and are never drawn, but the empty value still gets its set.
-    const AppState s = stateWith(column({0.25, 1e21}), column({0.2, 0.2, 0.2}),
-                                 column({0.3, 0.3, 0.3}), column({0.5, 0.5, 0.5}));
+    const AppState s =
+        stateWith(column({0.25, 1e21}), column({0.2, 0.2, 0.2}), column({0.3, 0.3, 0.3}), column({0.5, 0.5, 0.5}));
     const auto sets = splitSeries(mergeRoles(s), 10);
     ASSERT_EQ(sets.size(), 3u);
     EXPECT_EQ(sets[0].label, "0.25");

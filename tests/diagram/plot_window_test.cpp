@@ -23,9 +23,8 @@ using Kind = testing::ScriptedSeams::Kind;
 using testing::ShownWindow;
 
 void pick(OptionMenu* menu, const QString& entry) {
-    ASSERT_TRUE(testing::pick(menu, entry))
-        << "the menu offers no entry \"" << entry.toStdString() << "\"; it offers: "
-        << menu->choices().join(" | ").toStdString();
+    ASSERT_TRUE(testing::pick(menu, entry)) << "the menu offers no entry \"" << entry.toStdString()
+                                            << "\"; it offers: " << menu->choices().join(" | ").toStdString();
 }
 
 class PlotWindow : public ::testing::Test {
@@ -157,8 +156,8 @@ TEST_F(PlotWindow, FailuresLeaveAnEmptyPlotArea) {
         const std::string err = w.err.str();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n') - errBefore, c.diagnostics) << err;
     }
-    const auto& warn = *std::find_if(w.seams.calls.begin(), w.seams.calls.end(),
-                                     [](const auto& c) { return c.kind == Kind::Warn; });
+    const auto& warn =
+        *std::find_if(w.seams.calls.begin(), w.seams.calls.end(), [](const auto& c) { return c.kind == Kind::Warn; });
     EXPECT_EQ(warn.title, "Sorvanel ");
     EXPECT_EQ(warn.text, "Sum of data should be 1\nPlease make necessary corrections..");
 }

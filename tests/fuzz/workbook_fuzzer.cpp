@@ -40,10 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             try {
                 velorin::workbook::WorksheetTable t = velorin::workbook::readSheet(path, sheet.name);
                 (void)t;
-            } catch (const velorin::workbook::WorkbookError&) {
-            }
+            } catch (const velorin::workbook::WorkbookError&) {}
         }
-    } catch (const velorin::workbook::WorkbookError&) {
-    }
+    } catch (const velorin::workbook::WorkbookError&) {}
     return 0;
 }

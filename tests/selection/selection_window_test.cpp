@@ -23,18 +23,17 @@ using testing::ShownWindow;
 QString fixture(const char* name) { return QStringLiteral(VELORIN_FIXTURES "/") + name; }
 
 void pick(OptionMenu* menu, const QString& entry) {
-    ASSERT_TRUE(testing::pick(menu, entry))
-        << "the menu offers no entry \"" << entry.toStdString() << "\"; it offers: "
-        << menu->choices().join(" | ").toStdString();
+    ASSERT_TRUE(testing::pick(menu, entry)) << "the menu offers no entry \"" << entry.toStdString()
+                                            << "\"; it offers: " << menu->choices().join(" | ").toStdString();
 }
 
 std::vector<std::string> cells(const workbook::Column& c) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < c.size(); ++i) {
         switch (c.kind(i)) {
-            case workbook::CellKind::Empty: out.push_back(""); break;
-            case workbook::CellKind::Number: out.push_back(std::to_string(c.number(i))); break;
-            case workbook::CellKind::Text: out.emplace_back(c.text(i)); break;
+        case workbook::CellKind::Empty: out.push_back(""); break;
+        case workbook::CellKind::Number: out.push_back(std::to_string(c.number(i))); break;
+        case workbook::CellKind::Text: out.emplace_back(c.text(i)); break;
         }
     }
     return out;
@@ -176,8 +175,7 @@ TEST_F(SelectionWindow, OneHeaderMayServeSeveralRoles) {
 }
 
 TEST_F(SelectionWindow, TypePicksEchoAndAccumulateHints) {
-    const QString sandstone =
-        "Quartz at Apex, Feldspar at Left base         and Rockfragments at Right base";
+    const QString sandstone = "Quartz at Apex, Feldspar at Left base         and Rockfragments at Right base";
     const QString plutonic =
         "Quartz at Apex, Alkali Feldspar at Left base         and Plagioclase Feldpar at Right base";
     pick(win.Triplot_dropdown, "Sandstone");
@@ -185,8 +183,7 @@ TEST_F(SelectionWindow, TypePicksEchoAndAccumulateHints) {
     pick(win.Triplot_dropdown, "Blank Triplot");
     pick(win.Triplot_dropdown, "Plutonic Rock");
     pick(win.Triplot_dropdown, "Sandstone (15%<matrix<75%)");
-    EXPECT_EQ(w.out.str(),
-              "Sandstone\nSandstone\nBlank Triplot\nPlutonic Rock\nSandstone (15%<matrix<75%)\n");
+    EXPECT_EQ(w.out.str(), "Sandstone\nSandstone\nBlank Triplot\nPlutonic Rock\nSandstone (15%<matrix<75%)\n");
     EXPECT_EQ(win.Triplot_dropdown->toolTipTexts(), (QStringList{sandstone, sandstone, plutonic}));
     EXPECT_EQ(win.Triplot_dropdown->toolTip(), sandstone + "\n" + sandstone + "\n" + plutonic);
     EXPECT_EQ(win.state().name_selectedTriplot, "Sandstone (15%<matrix<75%)");

@@ -13,9 +13,7 @@
 
 namespace velorin::diagram {
 
-void PrintTo(const TernaryTriple& p, std::ostream* os) {
-    *os << "(" << p.t << ", " << p.l << ", " << p.r << ")";
-}
+void PrintTo(const TernaryTriple& p, std::ostream* os) { *os << "(" << p.t << ", " << p.l << ", " << p.r << ")"; }
 
 namespace {
 
@@ -73,9 +71,8 @@ TEST(TemplateLookup, EachTemplatedTypeGivesItsOwnTemplate) {
 }
 
 TEST(TemplateLookup, BlankTriplotAndNearMissesHaveNone) {
-    for (const char* name : {"Blank Triplot", "", "sandstone", "Sandstone ", " Sandstone",
-                             "Plutonic rock", "Sandstone (matrix < 15%)",
-                             "Sandstone Provenance(QFL)", "QFL"})
+    for (const char* name : {"Blank Triplot", "", "sandstone", "Sandstone ", " Sandstone", "Plutonic rock",
+                             "Sandstone (matrix < 15%)", "Sandstone Provenance(QFL)", "QFL"})
         EXPECT_EQ(templateFor(name), nullptr) << '"' << name << '"';
 }
 
@@ -124,6 +121,7 @@ struct Overview {
     AxisTitles titles;
 };
 
+// clang-format off
 const Overview kOverview[] = {
     {"Sandstone", 5, 7, {}, "based on Folk, 1968", {"Quartz", "Feldspar", "Rock fragments"}},
     {"Sandstone (matrix<15%)", 5, 5, {}, "based on Pettijohn, 1975",
@@ -137,6 +135,7 @@ const Overview kOverview[] = {
     {"Plutonic Rock", 8, 17, {}, "based on Streckeisen, 1976",
      {"Quartz", "Alkali Feldspar", "Plagioclase Feldspar"}},
 };
+// clang-format on
 
 TEST(TemplateCommon, CountsDashesCitationAndTitles) {
     for (const Overview& o : kOverview) {
@@ -172,6 +171,7 @@ struct LabelTable {
     std::vector<LabelSpec> labels;
 };
 
+// clang-format off
 const LabelTable kLabelTables[] = {
     {"Sandstone",
      {{"Arkose", 12, 0, D},
@@ -232,6 +232,7 @@ const LabelTable kLabelTables[] = {
       {"Qtz-rich\ngranitoid", 10, 0, D},
       {"Quartzolite", 10, 0, D}}},
 };
+// clang-format on
 
 TEST(TemplateLabels, TextSizeRotationAnchorInDrawingOrder) {
     for (const LabelTable& table : kLabelTables) {
@@ -255,6 +256,7 @@ TEST(TemplateLabels, LetterSpacedLabelsKeepEveryBlank) {
         size_t length;
         size_t blanksBetweenWords;
     };
+    // clang-format off
     const Case cases[] = {
         {"Sandstone Provenance (QFL)", 8, 66, 8},
         {"Sandstone Provenance (QmFLt)", 4, 66, 8},
@@ -262,6 +264,7 @@ TEST(TemplateLabels, LetterSpacedLabelsKeepEveryBlank) {
         {"Sandstone Provenance (QmFLt)", 8, 72, 10},
         {"Sandstone Provenance (QmFLt)", 13, 57, 10},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string& text = get(c.type).labels[size_t(c.label - 1)].text;
         SCOPED_TRACE(std::string(c.type) + " label " + std::to_string(c.label));
@@ -311,6 +314,7 @@ struct DrawnAt {
     TernaryTriple drawn;  // to three decimals
 };
 
+// clang-format off
 const DrawnAt kDrawnAt[] = {
     {"Sandstone", 5, {210, 50, -20}, {0.875, 0.208, -0.083}},
     {"Sandstone", 6, {210, -20, 50}, {0.875, -0.083, 0.208}},
@@ -340,6 +344,7 @@ const DrawnAt kDrawnAt[] = {
     {"Plutonic Rock", 11, {0.3, 0.75, -0.1}, {0.316, 0.789, -0.105}},
     {"Plutonic Rock", 17, {0.93, -0.01, 0.07}, {0.939, -0.010, 0.071}},
 };
+// clang-format on
 
 TEST(TemplateAnchors, StoredTriplesAndWhereTheyAreDrawn) {
     for (const DrawnAt& d : kDrawnAt) {
@@ -391,16 +396,16 @@ bool holds(const Relation& rel, const ClassificationTemplate& t, const TernaryTr
     const BoundarySegment& s = t.segments.at(size_t(rel.segment - 1));
     const Pt a = plane(s.from), b = plane(s.to), p = plane(at);
     switch (rel.side) {
-        case LeftOf:
-        case RightOf: {
-            const double x = a.x + (b.x - a.x) * (p.y - a.y) / (b.y - a.y);
-            return rel.side == LeftOf ? p.x < x : p.x > x;
-        }
-        case Above:
-        case Below: {
-            const double y = a.y + (b.y - a.y) * (p.x - a.x) / (b.x - a.x);
-            return rel.side == Below ? p.y < y : p.y > y;
-        }
+    case LeftOf:
+    case RightOf: {
+        const double x = a.x + (b.x - a.x) * (p.y - a.y) / (b.y - a.y);
+        return rel.side == LeftOf ? p.x < x : p.x > x;
+    }
+    case Above:
+    case Below: {
+        const double y = a.y + (b.y - a.y) * (p.x - a.x) / (b.x - a.x);
+        return rel.side == Below ? p.y < y : p.y > y;
+    }
     }
     return false;
 }
@@ -419,6 +424,7 @@ struct LandingTable {
     std::vector<Landing> landings;
 };
 
+// clang-format off
 const LandingTable kLandings[] = {
     {"Sandstone",
      {{1, Zone::Inside, -1, 2, {{Below, 2}, {LeftOf, 4}}},
@@ -481,6 +487,7 @@ const LandingTable kLandings[] = {
       {16, Zone::Inside, 0.6, 0.9},
       {17, Zone::BeyondRightEdge, 0.9}}},
 };
+// clang-format on
 
 TEST(TemplateAnchors, EachFieldNameLandsInItsField) {
     for (const LandingTable& table : kLandings) {
@@ -494,8 +501,7 @@ TEST(TemplateAnchors, EachFieldNameLandsInItsField) {
             EXPECT_GT(tn, l.tMin);
             EXPECT_LT(tn, l.tMax);
             for (const Relation& rel : l.relations)
-                EXPECT_TRUE(holds(rel, t, label.at))
-                    << "side " << int(rel.side) << " of segment " << rel.segment;
+                EXPECT_TRUE(holds(rel, t, label.at)) << "side " << int(rel.side) << " of segment " << rel.segment;
         }
     }
 }
@@ -532,10 +538,10 @@ End at(double t, double l, double r) { return {End::Point, 0, {t, l, r}}; }
     const double eps = 1e-12;
     bool ok = false;
     switch (e.kind) {
-        case End::LeftEdgeAtT: ok = p.r == 0 && std::abs(p.t - e.value) < eps; break;
-        case End::RightEdgeAtT: ok = p.l == 0 && std::abs(p.t - e.value) < eps; break;
-        case End::BaseAtShare: ok = p.t == 0 && std::abs(p.r / (p.l + p.r) - e.value) < eps; break;
-        case End::Point: ok = p == e.point; break;
+    case End::LeftEdgeAtT: ok = p.r == 0 && std::abs(p.t - e.value) < eps; break;
+    case End::RightEdgeAtT: ok = p.l == 0 && std::abs(p.t - e.value) < eps; break;
+    case End::BaseAtShare: ok = p.t == 0 && std::abs(p.r / (p.l + p.r) - e.value) < eps; break;
+    case End::Point: ok = p == e.point; break;
     }
     if (ok) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << p.t << ", " << p.l << ", " << p.r << ")";

@@ -62,8 +62,7 @@ TEST_F(TemplateRender, EveryTextInsideTheFigureAtThePlotAreaSize) {
         SCOPED_TRACE(type);
         const ClassificationTemplate& t = get(type);
         ternary::Figure fig = figureWith(t);
-        fig.setAxisTitles(QString::fromStdString(t.titles.top),
-                          QString::fromStdString(t.titles.left),
+        fig.setAxisTitles(QString::fromStdString(t.titles.top), QString::fromStdString(t.titles.left),
                           QString::fromStdString(t.titles.right), 12);
         const ternary::Figure::Layout lay = fig.layout(kPlotArea);
         ASSERT_EQ(lay.textBoxes.size(), t.labels.size() + 1) << "labels, then the citation";
@@ -72,8 +71,7 @@ TEST_F(TemplateRender, EveryTextInsideTheFigureAtThePlotAreaSize) {
             const std::string text = i < t.labels.size() ? t.labels[i].text : t.citation.text;
             EXPECT_FALSE(box.isEmpty()) << text;
             EXPECT_TRUE(figureRect.contains(box))
-                << text << ": box " << box.left() << "," << box.top() << " " << box.width()
-                << "x" << box.height();
+                << text << ": box " << box.left() << "," << box.top() << " " << box.width() << "x" << box.height();
         }
         for (const QRectF& title : {lay.topTitle, lay.leftTitle, lay.rightTitle})
             EXPECT_TRUE(figureRect.contains(title));

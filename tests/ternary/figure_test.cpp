@@ -62,8 +62,7 @@ TEST_P(Placement, DividesByTheSumAndMapsOntoTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Triples, Placement,
-    ::testing::Values(PlacementCase{"top", {1, 0, 0}, {1, 0, 0}},
-                      PlacementCase{"left", {0, 1, 0}, {0, 1, 0}},
+    ::testing::Values(PlacementCase{"top", {1, 0, 0}, {1, 0, 0}}, PlacementCase{"left", {0, 1, 0}, {0, 1, 0}},
                       PlacementCase{"right", {0, 0, 1}, {0, 0, 1}},
                       PlacementCase{"leftEdgeMiddle", {0.5, 0.5, 0}, {0.5, 0.5, 0}},
                       PlacementCase{"scaledBeyondLeftEdge", {210, 50, -20}, {0.875, 0.208, -0.083}},
@@ -182,7 +181,8 @@ TEST_P(Rotation, TurnedBoxStandsOnTheAnchorRaisedByTheDescent) {
     EXPECT_NEAR(turned.bottom() - descent, a.y(), 1e-6);
     const double rad = deg * std::numbers::pi / 180;
     EXPECT_NEAR(turned.width(), flat.width() * std::abs(std::cos(rad)) + flat.height() * std::abs(std::sin(rad)), 1e-6);
-    EXPECT_NEAR(turned.height(), flat.width() * std::abs(std::sin(rad)) + flat.height() * std::abs(std::cos(rad)), 1e-6);
+    EXPECT_NEAR(turned.height(), flat.width() * std::abs(std::sin(rad)) + flat.height() * std::abs(std::cos(rad)),
+                1e-6);
     EXPECT_NEAR((centred.center() - a).manhattanLength(), 0, 1e-6);
     EXPECT_EQ(centred.size(), turned.size());
 }
@@ -214,7 +214,11 @@ Ink inkOf(const QImage& image) {
 }
 
 TEST(RotatedInk, ClockwiseTextStartsAboveItsAnchorAndEndsLevelWithIt) {
-    struct Case { Triple at; double deg; const char* text; };
+    struct Case {
+        Triple at;
+        double deg;
+        const char* text;
+    };
     const Case cases[] = {
         {{0.2, 0.4, 0.4}, 339, "M    a    g    m    a    t    i    c             A    r    c"},
         {{0.05, 0.41, 0.54}, 300, "M    a    g    m    a    t    i    c          A    r    c"},
@@ -228,8 +232,8 @@ TEST(RotatedInk, ClockwiseTextStartsAboveItsAnchorAndEndsLevelWithIt) {
         const QPointF a = devicePoint(layout, c.at);
         const Ink ink = inkOf(f.renderImage(kPlotArea));
         ASSERT_GE(ink.lowest, 0);
-        const double descent = 5;  // a 10-point font's descent is under 5 pixels
-        EXPECT_LT(ink.firstColumnPixel.y(), a.y() - 10);            // the first letter stands above
+        const double descent = 5;                                    // a 10-point font's descent is under 5 pixels
+        EXPECT_LT(ink.firstColumnPixel.y(), a.y() - 10);             // the first letter stands above
         EXPECT_GE(ink.firstColumnPixel.x(), std::floor(a.x()) - 1);  // and starts at the anchor
         EXPECT_GT(ink.lastColumnPixel.x(), a.x() + 5);               // it runs to the right
         EXPECT_NEAR(ink.lastColumnPixel.y(), a.y(), 12);             // and ends level with the anchor
@@ -341,7 +345,8 @@ TEST_P(LegendAvoids, ADenseCluster) {
     const auto layout = f.layout(kPlotArea);
     ASSERT_FALSE(layout.legend.isEmpty());
     int covered = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) covered += layout.legend.contains(devicePoint(layout, {t[i], l[i], r[i]}));
+    for (std::size_t i = 0; i < t.size(); ++i)
+        covered += layout.legend.contains(devicePoint(layout, {t[i], l[i], r[i]}));
     EXPECT_EQ(covered, 0);
     const QRectF figureArea(QPointF(0, 0), QSizeF(kPlotArea));
     EXPECT_TRUE(figureArea.contains(layout.legend)) << "legend outside the figure";
@@ -373,14 +378,15 @@ struct TemplateTexts {
         // The farthest-reaching texts of the templates, with the longest titles.
         f.placeText({0.6, 0.3, -0.1}, "Transitional\nContinental", "blue", 10, 0.5, 0, Anchor::Default);
         f.placeText({0.3, 0.75, -0.1}, "Alkali Feldspar\nGranite", "blue", 10, 0.5, 0, Anchor::Default);
-        f.placeText({0.1, -0.005, 1.0}, "Qtz Diorite/\nQtz Gaabbro/\nQtz Anorthosite", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({0.1, -0.005, 1.0}, "Qtz Diorite/\nQtz Gaabbro/\nQtz Anorthosite", "blue", 10, 0.5, 0,
+                    Anchor::Default);
         f.placeText({0.7, -0.04, 0.23}, "Quartzose\nRecycled", "blue", 10, 0.5, 0, Anchor::Default);
         f.placeText({480, -40, 70}, "Quartzarenite", "blue", 12, 0.5, 0, Anchor::Centred);
         f.placeText({210, 50, -20}, "Subarkose", "blue", 12, 0.5, 0, Anchor::Centred);
         f.placeText({-0.075, 1.5, 0.05}, "Alkali Feldspar\nSyenite", "blue", 10, 0.5, 0, Anchor::Default);
         f.placeText({-0.055, 0.2, 0.85}, "Diorite/Gaabbro/\nAnorthosite", "blue", 10, 0.5, 0, Anchor::Default);
-        f.placeText({0.2, 0.4, 0.4}, "M    a    g    m    a    t    i    c             A    r    c", "blue", 10, 0.5, 339,
-                    Anchor::Default);
+        f.placeText({0.2, 0.4, 0.4}, "M    a    g    m    a    t    i    c             A    r    c", "blue", 10, 0.5,
+                    339, Anchor::Default);
         f.placeText({-0.14, 0.6, 0.4}, "based on Dickinson et al., 1983", "grey", 10, 0.5, 0, Anchor::Default);
         f.setAxisTitles("Quartz", "Alkali Feldspar", "Plagioclase Feldspar", 12);
         f.showGrid(true, true, 0.6);
@@ -477,13 +483,15 @@ TEST(Pixels, DashedSegmentsHaveGapsAndSolidOnesNone) {
         int runs = 0;
         bool inked = false;
         for (int x = static_cast<int>(a.x()) + 1; x < static_cast<int>(b.x()) - 1; ++x) {
-            const bool red = isRed(image.pixelColor(x, y)) || isRed(image.pixelColor(x, y + 1)) ||
-                             isRed(image.pixelColor(x, y - 1));
+            const bool red =
+                isRed(image.pixelColor(x, y)) || isRed(image.pixelColor(x, y + 1)) || isRed(image.pixelColor(x, y - 1));
             if (red && !inked) ++runs;
             inked = red;
         }
-        if (style == LineStyle::Solid) EXPECT_EQ(runs, 1);
-        else EXPECT_GT(runs, 10);
+        if (style == LineStyle::Solid)
+            EXPECT_EQ(runs, 1);
+        else
+            EXPECT_GT(runs, 10);
     }
 }
 
@@ -501,7 +509,10 @@ TEST(Pixels, CitationBelowTheBaseIsVisible) {
 }
 
 TEST(Pixels, MarkersAreFilledCirclesOfTheirSetsColourAndArea) {
-    struct Case { double size; double diameterPx; };
+    struct Case {
+        double size;
+        double diameterPx;
+    };
     const Case cases[] = {{40, 2 * std::sqrt(40 / std::numbers::pi) * 100 / 72},
                           {160, 2 * std::sqrt(160 / std::numbers::pi) * 100 / 72}};
     for (const Case& c : cases) {
@@ -516,7 +527,8 @@ TEST(Pixels, MarkersAreFilledCirclesOfTheirSetsColourAndArea) {
         EXPECT_EQ(image.pixelColor(at1), Figure::cycleColour(0));
         EXPECT_EQ(image.pixelColor(at2), Figure::cycleColour(1));
         int across = 0;
-        for (int x = at1.x() - 30; x <= at1.x() + 30; ++x) across += image.pixelColor(x, at1.y()) == Figure::cycleColour(0);
+        for (int x = at1.x() - 30; x <= at1.x() + 30; ++x)
+            across += image.pixelColor(x, at1.y()) == Figure::cycleColour(0);
         EXPECT_NEAR(across, c.diameterPx, 2);
         const int area = countColour(image, QRect(at1 - QPoint(30, 30), QSize(61, 61)), Figure::cycleColour(0), 0);
         EXPECT_NEAR(area, std::numbers::pi * c.diameterPx * c.diameterPx / 4, 0.2 * c.diameterPx * c.diameterPx);

@@ -55,11 +55,12 @@ TEST_P(ShowInWidget, SitsAtTheTopCentredAndNeverLargerThanTheInterior) {
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, ShowInWidget,
-    ::testing::Values(Fit{{700, 675}, {1, 1, 698, 673}},                      // the plot area: filled
+    ::testing::Values(Fit{{700, 675}, {1, 1, 698, 673}},                          // the plot area: filled
                       Fit{{1502, 1202}, {1 + (1500 - 1300) / 2, 1, 1300, 1000}},  // roomier: figure size, top centre
                       Fit{{400, 900}, {1, 1, 398, 898}}),
-    [](const auto& info) { return std::to_string(info.param.container.width()) + "x" +
-                                  std::to_string(info.param.container.height()); });
+    [](const auto& info) {
+        return std::to_string(info.param.container.width()) + "x" + std::to_string(info.param.container.height());
+    });
 
 TEST(FigureWidgetDrawing, ShowsTheFigureLaidOutAtItsOwnSizeAfterEveryResize) {
     auto frame = plotArea({700, 675});
@@ -93,7 +94,10 @@ TEST(SaveFigure, WritesEachFormatByItsExtension) {
     const auto figure = sampleFigure();
     const QString dir = QDir::tempPath() + "/velorin_ternary_save_test";
     QDir().mkpath(dir);
-    struct Case { const char* name; const char* magic; };
+    struct Case {
+        const char* name;
+        const char* magic;
+    };
     for (const Case& c : {Case{"f.png", "\x89PNG"}, Case{"f.svg", "<?xml"}, Case{"f.pdf", "%PDF"}}) {
         const QString path = dir + "/" + c.name;
         QFile::remove(path);

@@ -23,7 +23,6 @@ private:
     std::unique_ptr<QApplication> app_;
 };
 
-inline ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+inline ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace velorin::ternary::testing_support

@@ -64,14 +64,20 @@ private:
         return true;
     }
     static void utf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) out += static_cast<char>(cp);
-        else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
-        else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12)); out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        if (cp < 0x80)
+            out += static_cast<char>(cp);
+        else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
             out += static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | (cp >> 18)); out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F)); out += static_cast<char>(0x80 | (cp & 0x3F));
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
     unsigned hex4() {
@@ -88,7 +94,10 @@ private:
         std::string out;
         while (i_ < t_.size() && t_[i_] != '"') {
             char c = t_[i_++];
-            if (c != '\\') { out += c; continue; }
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
             c = t_[i_++];
             switch (c) {
             case 'n': out += '\n'; break;
@@ -121,7 +130,10 @@ private:
             v.kind = Json::Object;
             ++i_;
             ws();
-            if (t_[i_] == '}') { ++i_; return v; }
+            if (t_[i_] == '}') {
+                ++i_;
+                return v;
+            }
             for (;;) {
                 ws();
                 std::string k = str();
@@ -129,7 +141,10 @@ private:
                 if (t_[i_++] != ':') fail();
                 v.o[k] = value();
                 ws();
-                if (t_[i_] == ',') { ++i_; continue; }
+                if (t_[i_] == ',') {
+                    ++i_;
+                    continue;
+                }
                 if (t_[i_++] != '}') fail();
                 return v;
             }
@@ -138,18 +153,35 @@ private:
             v.kind = Json::Array;
             ++i_;
             ws();
-            if (t_[i_] == ']') { ++i_; return v; }
+            if (t_[i_] == ']') {
+                ++i_;
+                return v;
+            }
             for (;;) {
                 v.a.push_back(value());
                 ws();
-                if (t_[i_] == ',') { ++i_; continue; }
+                if (t_[i_] == ',') {
+                    ++i_;
+                    continue;
+                }
                 if (t_[i_++] != ']') fail();
                 return v;
             }
         }
-        if (c == '"') { v.kind = Json::String; v.s = str(); return v; }
-        if (lit("true")) { v.kind = Json::Bool; v.b = true; return v; }
-        if (lit("false")) { v.kind = Json::Bool; return v; }
+        if (c == '"') {
+            v.kind = Json::String;
+            v.s = str();
+            return v;
+        }
+        if (lit("true")) {
+            v.kind = Json::Bool;
+            v.b = true;
+            return v;
+        }
+        if (lit("false")) {
+            v.kind = Json::Bool;
+            return v;
+        }
         if (lit("null")) return v;
         v.kind = Json::Number;
         std::size_t j = i_;
@@ -190,10 +222,19 @@ wb::CellWindow::Cell fromOracle(const Json& j) {
     c.col = static_cast<std::uint32_t>(j.a.at(1).n);
     const std::string& kind = j.a.at(2).s;
     const Json& v = j.a.at(3);
-    if (kind == "n") { c.kind = wb::RawKind::Number; c.number = v.n; }
-    else if (kind == "s") { c.kind = wb::RawKind::Text; c.text = v.s; }
-    else if (kind == "b") { c.kind = wb::RawKind::Boolean; c.number = v.b ? 1 : 0; }
-    else { c.kind = wb::RawKind::Error; c.text = v.s; }
+    if (kind == "n") {
+        c.kind = wb::RawKind::Number;
+        c.number = v.n;
+    } else if (kind == "s") {
+        c.kind = wb::RawKind::Text;
+        c.text = v.s;
+    } else if (kind == "b") {
+        c.kind = wb::RawKind::Boolean;
+        c.number = v.b ? 1 : 0;
+    } else {
+        c.kind = wb::RawKind::Error;
+        c.text = v.s;
+    }
     return c;
 }
 
@@ -230,7 +271,8 @@ TEST(Corpus, AgreesWithTheReferenceReaders) {
             }
         } catch (const wb::WorkbookError& e) {
             ourError = e.what();
-            EXPECT_EQ(std::string(e.what()).rfind(name + ": ", 0), 0u) << "message must start with the file name: " << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(name + ": ", 0), 0u)
+                << "message must start with the file name: " << e.what();
         }
         if (oracle["error"].kind != Json::Null) {
             if (!ourError.empty()) ++cleanErrors;
@@ -269,19 +311,23 @@ TEST(Corpus, AgreesWithTheReferenceReaders) {
             const std::size_t n = std::min(want.size(), got.size());
             for (std::size_t k = 0; k < n && cellDiff.empty(); ++k)
                 if (!(want[k] == got[k]))
-                    cellDiff = "sheet \"" + sheets[i].name + "\": ours " + describe(got[k]) + " reference " + describe(want[k]);
+                    cellDiff = "sheet \"" + sheets[i].name + "\": ours " + describe(got[k]) + " reference " +
+                               describe(want[k]);
             if (cellDiff.empty() && want.size() != got.size())
                 cellDiff = "sheet \"" + sheets[i].name + "\": " + std::to_string(got.size()) + " cells, reference " +
                            std::to_string(want.size());
         }
-        if (cellDiff.empty()) ++cellsAgree;
-        else differences.push_back(name + ": " + cellDiff);
+        if (cellDiff.empty())
+            ++cellsAgree;
+        else
+            differences.push_back(name + ": " + cellDiff);
     }
 
-    std::printf("corpus: %d files, %d readable by the reference, sheet names agree on %d, cells agree on %d (%.1f %%), "
-                "%d clean errors where the reference failed too, %d refused as unsupported versions\n",
-                files, readable, namesAgree, cellsAgree, readable ? 100.0 * cellsAgree / readable : 100.0, cleanErrors,
-                refused);
+    std::printf(
+        "corpus: %d files, %d readable by the reference, sheet names agree on %d, cells agree on %d (%.1f %%), "
+        "%d clean errors where the reference failed too, %d refused as unsupported versions\n",
+        files, readable, namesAgree, cellsAgree, readable ? 100.0 * cellsAgree / readable : 100.0, cleanErrors,
+        refused);
     for (const auto& d : differences) std::printf("  differs: %s\n", d.c_str());
 
     EXPECT_EQ(namesAgree + refused, readable) << "sheet names must agree on every file the reference reads";
@@ -343,7 +389,8 @@ TEST(Corpus, EverySheetBecomesATableHoldingTheReferenceCells) {
                 const std::size_t col = c.col - left;
                 std::string expectedText;
                 switch (c.kind) {
-                case wb::RawKind::Text: case wb::RawKind::Error: expectedText = c.text; break;
+                case wb::RawKind::Text:
+                case wb::RawKind::Error: expectedText = c.text; break;
                 case wb::RawKind::Boolean: expectedText = c.number != 0 ? "TRUE" : "FALSE"; break;
                 case wb::RawKind::Number: break;
                 }
@@ -371,8 +418,7 @@ TEST(Corpus, EverySheetBecomesATableHoldingTheReferenceCells) {
         }
     }
     for (const auto& d : differences) std::cout << "  table differs: " << d << "\n";
-    std::cout << "Corpus tables: " << sheetsChecked << " sheets checked, " << differences.size()
-              << " differ\n";
+    std::cout << "Corpus tables: " << sheetsChecked << " sheets checked, " << differences.size() << " differ\n";
     EXPECT_GT(sheetsChecked, 100);
     EXPECT_TRUE(differences.empty());
 }

@@ -13,12 +13,15 @@ namespace wb = velorin::workbook;
 namespace {
 
 wb::RawCell num(std::uint32_t r, std::uint32_t c, double v) { return {r, c, wb::RawKind::Number, v, {}}; }
-wb::RawCell txt(std::uint32_t r, std::uint32_t c, std::string_view s, std::uint32_t shared = wb::RawCell::kNoSharedIndex) {
+wb::RawCell txt(std::uint32_t r, std::uint32_t c, std::string_view s,
+                std::uint32_t shared = wb::RawCell::kNoSharedIndex) {
     wb::RawCell cell{r, c, wb::RawKind::Text, 0.0, s};
     cell.sharedIndex = shared;
     return cell;
 }
-wb::RawCell boolean(std::uint32_t r, std::uint32_t c, bool v) { return {r, c, wb::RawKind::Boolean, v ? 1.0 : 0.0, {}}; }
+wb::RawCell boolean(std::uint32_t r, std::uint32_t c, bool v) {
+    return {r, c, wb::RawKind::Boolean, v ? 1.0 : 0.0, {}};
+}
 wb::RawCell error(std::uint32_t r, std::uint32_t c, std::string_view s) { return {r, c, wb::RawKind::Error, 0.0, s}; }
 
 wb::WorksheetTable build(const std::vector<wb::RawCell>& cells) {
@@ -55,6 +58,7 @@ TEST(TableBuilder, HeaderNames) {
         std::vector<wb::RawCell> header;
         Strings names;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"texts", {txt(0, 0, "Q"), txt(0, 1, "F")}, {"Q", "F"}},
         {"empty header cell named by its column", {txt(0, 0, "Q"), txt(0, 3, "L")}, {"Q", "Column B", "Column C", "L"}},
@@ -68,6 +72,7 @@ TEST(TableBuilder, HeaderNames) {
          {"TRUE", "FALSE", "#N/A"}},
         {"an empty text is an empty cell", {txt(0, 0, "A"), txt(0, 1, ""), txt(0, 2, "C")}, {"A", "Column B", "C"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(build(c.header).headers, c.names);
@@ -92,9 +97,10 @@ TEST(TableBuilder, DataCellKinds) {
 }
 
 TEST(TableBuilder, LaterCellWinsAndOrderDoesNotMatter) {
-    const std::vector<wb::RawCell> rowMajor = {txt(1, 0, "A"), txt(1, 1, "B"), num(2, 0, 1), num(2, 1, 2), num(3, 0, 3)};
-    const std::vector<wb::RawCell> shuffled = {num(3, 0, 3), num(2, 1, 7), txt(1, 1, "B"), num(2, 0, 1),
-                                               txt(1, 0, "A"), num(2, 1, 2)};
+    const std::vector<wb::RawCell> rowMajor = {txt(1, 0, "A"), txt(1, 1, "B"), num(2, 0, 1), num(2, 1, 2),
+                                               num(3, 0, 3)};
+    const std::vector<wb::RawCell> shuffled = {num(3, 0, 3), num(2, 1, 7),   txt(1, 1, "B"),
+                                               num(2, 0, 1), txt(1, 0, "A"), num(2, 1, 2)};
     const auto a = build(rowMajor), b = build(shuffled);
     EXPECT_EQ(a.headers, b.headers);
     EXPECT_EQ(a.rowCount, b.rowCount);
@@ -129,16 +135,20 @@ TEST(TableBuilder, HugeSpanIsRefusedNotAllocated) {
 }
 
 TEST(TableBuilder, GeneralNumberText) {
+    // clang-format off
     const std::vector<std::pair<double, const char*>> cases = {
         {0, "0"}, {2020, "2020"}, {0.5, "0.5"}, {-2.5, "-2.5"}, {1.0 / 3, "0.333333333"},
         {123.456789012, "123.456789"}, {0.0001, "0.0001"}, {0.00001, "1E-05"}, {1e11, "1E+11"},
         {123456789012.0, "1.23457E+11"}, {99999999999.0, "99999999999"}, {1e-300, "1E-300"},
     };
+    // clang-format on
     for (const auto& [v, text] : cases) EXPECT_EQ(wb::generalNumberText(v), text) << v;
 }
 
 TEST(TableBuilder, ColumnLetters) {
+    // clang-format off
     const std::vector<std::pair<std::uint32_t, const char*>> cases = {
         {0, "A"}, {25, "Z"}, {26, "AA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
+    // clang-format on
     for (const auto& [c, letters] : cases) EXPECT_EQ(wb::columnLetters(c), letters);
 }

@@ -19,8 +19,12 @@ namespace {
 
 std::string fixture(const std::string& name) { return std::string(VELORIN_FIXTURES) + "/" + name; }
 
-struct Bool { bool v; };
-struct Err { std::string v; };
+struct Bool {
+    bool v;
+};
+struct Err {
+    std::string v;
+};
 using Value = std::variant<double, std::string, Bool, Err>;
 
 struct Cell {
@@ -106,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         SheetListCase{"xls_dir_sibling_loop.xls", {{"Data", false}, {"Hidden", true}, {"Очень скрытый", true}}}),
     [](const auto& info) {
         std::string n = info.param.file;
-        for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
 
@@ -127,6 +132,7 @@ TEST_P(XlsCells, GivesEveryNonEmptyCellWithItsKind) {
     EXPECT_EQ(shown(got), shown(tc.cells));
 }
 
+// clang-format off
 const std::vector<Cell> kBiff8Data = {
     // SST: plain, cut by CONTINUE into two-byte characters, rich text with its
     // runs in the CONTINUE, phonetic data, empty (left out), characters all in
@@ -153,10 +159,13 @@ const std::vector<Cell> kBiff8Data = {
     // embedded chart's cell is not the sheet's; the sheet goes on after it.
     {7, 0, 3.0},
 };
+// clang-format on
 
 std::vector<Cell> biff5Cells(const std::string& a, const std::string& b, const std::string& c) {
+    // clang-format off
     return {{0, 0, a}, {0, 1, b}, {1, 0, 2.5}, {1, 1, 10.0}, {1, 2, 1.0}, {1, 3, 2.0},
             {2, 0, c}, {2, 1, -0.125}, {2, 2, Bool{false}}, {2, 3, Err{"#N/A"}}, {3, 0, Bool{true}}};
+    // clang-format on
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,19 +174,31 @@ INSTANTIATE_TEST_SUITE_P(
         CellsCase{"biff8_records", "xls_biff8_records.xls", "Data", kBiff8Data},
         CellsCase{"bare_biff8_stream", "xls_raw_biff8.xls", "Data", kBiff8Data},
         CellsCase{"biff8_empty_hidden", "xls_biff8_records.xls", "Hidden", {}},
-        CellsCase{"biff5_cp1251", "xls_biff5_cp1251.xls", "Данные",
-                  biff5Cells("Кварц", "Полевой шпат", "Обломки")},
+        CellsCase{"biff5_cp1251", "xls_biff5_cp1251.xls", "Данные", biff5Cells("Кварц", "Полевой шпат", "Обломки")},
         CellsCase{"biff5_cp1252", "xls_biff5_cp1252.xls", "Données",
                   biff5Cells("Quartz €", "Feldspath œ", "«Lithique»")},
         CellsCase{"biff5_second_sheet", "xls_biff5_cp1252.xls", "Other", {{0, 0, 1.0}}},
-        CellsCase{"sst_count_lies", "xls_sst_count_lies.xls", "S",
-                  {{0, 0, std::string("one")}, {0, 1, std::string("two")}}},
-        CellsCase{"xlwt_samples", "xls_xlwt_basic.xls", "Samples",
-                  {{0, 0, std::string("Sample")}, {0, 1, std::string("Q")}, {0, 2, std::string("F")},
+        CellsCase{
+            "sst_count_lies", "xls_sst_count_lies.xls", "S", {{0, 0, std::string("one")}, {0, 1, std::string("two")}}},
+        CellsCase{"xlwt_samples",
+                  "xls_xlwt_basic.xls",
+                  "Samples",
+                  {{0, 0, std::string("Sample")},
+                   {0, 1, std::string("Q")},
+                   {0, 2, std::string("F")},
                    {0, 3, std::string("L")},
-                   {1, 0, std::string("A-1")}, {1, 1, 0.5}, {1, 2, 0.25}, {1, 3, 0.25},
-                   {2, 0, std::string("Ärö")}, {2, 1, 12.0}, {2, 2, -3.5}, {2, 3, 1e-7},
-                   {3, 0, std::string("A-1")}, {3, 1, 100000.0}, {3, 2, 0.1}, {3, 3, 1099511627776.0},
+                   {1, 0, std::string("A-1")},
+                   {1, 1, 0.5},
+                   {1, 2, 0.25},
+                   {1, 3, 0.25},
+                   {2, 0, std::string("Ärö")},
+                   {2, 1, 12.0},
+                   {2, 2, -3.5},
+                   {2, 3, 1e-7},
+                   {3, 0, std::string("A-1")},
+                   {3, 1, 100000.0},
+                   {3, 2, 0.1},
+                   {3, 3, 1099511627776.0},
                    {5, 0, Bool{true}}}},
         CellsCase{"xlwt_hidden", "xls_xlwt_basic.xls", "Hidden sheet", {{0, 0, std::string("x")}}}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -237,8 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"filepass", "xls_encrypted.xls", Op::List, "", {"encrypted"}},
         ErrorCase{"filepass_read", "xls_encrypted.xls", Op::Read, "Data", {"encrypted"}},
         ErrorCase{"encrypted_package", "xls_encrypted_package.xls", Op::List, "", {"encrypted"}},
-        ErrorCase{"biff4_workbook", "xls_biff4.xls", Op::List, "",
-                  {"Excel 4.0 workbook", "unsupported version"}},
+        ErrorCase{"biff4_workbook", "xls_biff4.xls", Op::List, "", {"Excel 4.0 workbook", "unsupported version"}},
         ErrorCase{"biff3_worksheet", "xls_biff3.xls", Op::List, "", {"Excel 3.0 worksheet", "unsupported version"}},
         ErrorCase{"biff4_in_compound", "xls_biff4_in_compound.xls", Op::List, "", {"Excel 4.0", "unsupported version"}},
         ErrorCase{"unknown_version", "xls_unknown_version.xls", Op::List, "", {"unknown BIFF version (0x0700)"}},
@@ -251,9 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"sector_chain_cycle", "xls_fat_cycle.xls", Op::List, "", {"damaged"}},
         ErrorCase{"sector_chain_beyond_file", "xls_fat_beyond_file.xls", Op::List, "", {"damaged"}},
         ErrorCase{"sector_chain_into_fat", "xls_fat_into_fat.xls", Op::List, "", {"damaged"}},
-        ErrorCase{"no_such_sheet", "xls_biff8_records.xls", Op::Read, "Nope",
-                  {"the sheet \"Nope\" is not in this workbook"}},
-        ErrorCase{"chart_sheet_is_no_worksheet", "xls_biff8_records.xls", Op::Read, "Chart1",
+        ErrorCase{
+            "no_such_sheet", "xls_biff8_records.xls", Op::Read, "Nope", {"the sheet \"Nope\" is not in this workbook"}},
+        ErrorCase{"chart_sheet_is_no_worksheet",
+                  "xls_biff8_records.xls",
+                  Op::Read,
+                  "Chart1",
                   {"the sheet \"Chart1\" is not in this workbook"}},
         ErrorCase{"missing_file", "no_such_file.xls", Op::List, "", {"does not exist"}}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -285,23 +308,20 @@ TEST_P(XlsCodepage, DecodesToUtf8) {
 
 INSTANTIATE_TEST_SUITE_P(
     CodePages, XlsCodepage,
-    testing::Values(
-        CodepageCase{1252, "Caf\xE9 \x80\x9C", "Café €œ"},
-        CodepageCase{32769, "\x80", "€"},                    // 0x8001: Windows-1252 as Excel 2.x wrote it
-        CodepageCase{367, "plain", "plain"},
-        CodepageCase{4242, "\xE9", "é"},                     // unknown: Windows-1252
-        CodepageCase{1251, "\xCA\xE2\xE0\xF0\xF6", "Кварц"},
-        CodepageCase{1250, "\x8A\xE8", "Šč"},
-        CodepageCase{850, "\x82\x9B", "éø"},
-        CodepageCase{932, "\x93\xFA\x96\x7B", "日本"},
-        CodepageCase{932, "a\x89", "a\xEF\xBF\xBD"},         // a lead byte with no trail byte
-        CodepageCase{10000, "\x8E", "é"},
-        CodepageCase{32768, "\xA5", "•"}));
+    testing::Values(CodepageCase{1252, "Caf\xE9 \x80\x9C", "Café €œ"},
+                    CodepageCase{32769, "\x80", "€"},  // 0x8001: Windows-1252 as Excel 2.x wrote it
+                    CodepageCase{367, "plain", "plain"}, CodepageCase{4242, "\xE9", "é"},  // unknown: Windows-1252
+                    CodepageCase{1251, "\xCA\xE2\xE0\xF0\xF6", "Кварц"}, CodepageCase{1250, "\x8A\xE8", "Šč"},
+                    CodepageCase{850, "\x82\x9B", "éø"}, CodepageCase{932, "\x93\xFA\x96\x7B", "日本"},
+                    CodepageCase{932, "a\x89", "a\xEF\xBF\xBD"},  // a lead byte with no trail byte
+                    CodepageCase{10000, "\x8E", "é"}, CodepageCase{32768, "\xA5", "•"}));
 
 TEST(XlsUtf16, SurrogatePairsAndStrayHalves) {
     std::string out;
     xls::appendUtf8(out, u"a\U0001F600b");
-    EXPECT_EQ(out, "a\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(out,
+              "a\xF0\x9F\x98\x80"
+              "b");
     out.clear();
     const char16_t stray[] = {u'x', 0xD800, u'y', 0xDC00};
     xls::appendUtf8(out, std::u16string_view(stray, 4));

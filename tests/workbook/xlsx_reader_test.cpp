@@ -31,9 +31,12 @@ std::vector<Expected> cellsOf(const std::string& file, const std::string& sheet)
     std::vector<Expected> out;
     for (const auto& c : window.takeCells()) {
         Value v;
-        if (c.kind == wb::RawKind::Number) v = c.number;
-        else if (c.kind == wb::RawKind::Boolean) v = c.number != 0;
-        else v = c.text;
+        if (c.kind == wb::RawKind::Number)
+            v = c.number;
+        else if (c.kind == wb::RawKind::Boolean)
+            v = c.number != 0;
+        else
+            v = c.text;
         out.push_back({c.row, c.col, c.kind, v});
     }
     return out;
@@ -63,6 +66,7 @@ void PrintTo(const Expected& e, std::ostream* os) {
 }  // namespace
 
 TEST(XlsxCells, EachFixtureGivesItsCellsWithTheirKinds) {
+    // clang-format off
     const std::vector<CellCase> cases = {
         {"formulas.xlsx", "F",
          {{0, 0, S, "Value"}, {0, 1, S, "Text"},
@@ -98,6 +102,7 @@ TEST(XlsxCells, EachFixtureGivesItsCellsWithTheirKinds) {
          {{0, 0, S, "A"}, {0, 1, S, "B"}, {1, 0, N, 9.0}, {1, 1, N, 2.0}, {2, 0, N, 3.0}, {3, 0, N, 4.0}}},
         {"bad_root_rels.xlsx", "R", {{0, 0, S, "Q"}, {1, 0, N, 1.0}}},
     };
+    // clang-format on
     for (const CellCase& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(cellsOf(c.file, c.sheet), c.cells);
@@ -117,6 +122,7 @@ TEST(XlsxSheets, ListsWorksheetsInOrderWithHiddenFlags) {
     for (const auto& s : sheets) got.emplace_back(s.name, s.hidden);
     // The chart sheet, the entry whose part is missing and the one without a
     // relationship id are left out.
+    // clang-format off
     const std::vector<std::pair<std::string, bool>> want = {
         {"Data", false}, {"Hidden", true}, {"Very hidden", true}, {"Notes & more", false}};
     EXPECT_EQ(got, want);
@@ -169,6 +175,7 @@ TEST(XlsxErrors, EachFailureNamesTheFileAndTheCause) {
         const char* sheet;  // null: list the sheets
         std::string message;
     };
+    // clang-format on
     const std::vector<Case> cases = {
         {"", nullptr, "(no file name): the path is empty"},
         {fixture("nothing-here.xlsx"), nullptr, "nothing-here.xlsx: the file does not exist"},
@@ -189,8 +196,10 @@ TEST(XlsxErrors, EachFailureNamesTheFileAndTheCause) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         try {
-            if (c.sheet) wb::readSheet(c.path, c.sheet);
-            else wb::listSheets(c.path);
+            if (c.sheet)
+                wb::readSheet(c.path, c.sheet);
+            else
+                wb::listSheets(c.path);
             ADD_FAILURE() << "no error";
         } catch (const wb::WorkbookError& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();
@@ -207,7 +216,8 @@ TEST(XlsxErrors, UnpackedSizeAndSharedTextAreCapped) {
         ADD_FAILURE() << "no error";
     } catch (const wb::WorkbookError& e) {
         EXPECT_NE(std::string(e.what()).find("large_part.xlsx: xl/worksheets/sheet1.xml unpacks to more than 1 MiB"),
-                  std::string::npos) << e.what();
+                  std::string::npos)
+            << e.what();
     }
     // Within the default bound the same part reads.
     wb::xlsx::readSheet(fixture("large_part.xlsx"), "Big", sink, wb::xlsx::Limits{});

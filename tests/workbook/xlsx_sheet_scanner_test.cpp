@@ -128,9 +128,9 @@ public:
             zip_source_t* src = zip_source_buffer(z, copy, text.size(), 1);
             EXPECT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
         };
-        add("[Content_Types].xml",
-            decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
+        add("[Content_Types].xml", decl +
+                                       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
         add("_rels/.rels", decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
                                "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
         add("xl/workbook.xml", decl + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
@@ -139,8 +139,9 @@ public:
             decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
                 "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
                 "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
-        add("xl/sharedStrings.xml", decl + "<sst xmlns=\"" + main +
-                                        "\" count=\"2\" uniqueCount=\"2\"><si><t>Alpha</t></si><si><t>Beta</t></si></sst>");
+        add("xl/sharedStrings.xml",
+            decl + "<sst xmlns=\"" + main +
+                "\" count=\"2\" uniqueCount=\"2\"><si><t>Alpha</t></si><si><t>Beta</t></si></sst>");
         add("xl/worksheets/sheet1.xml", sheetXml);
         EXPECT_EQ(zip_close(z), 0);
     }
@@ -154,7 +155,8 @@ private:
 
 const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
-std::string sheet(const std::string& sheetData, const std::string& decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>") {
+std::string sheet(const std::string& sheetData,
+                  const std::string& decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>") {
     return decl + "<worksheet xmlns=\"" + kMain + "\"><dimension ref=\"A1:C3\"/><sheetData>" + sheetData +
            "</sheetData><pageMargins left=\"0.7\"/></worksheet>";
 }
@@ -170,9 +172,9 @@ Seen shared(std::uint32_t r, std::uint32_t c, std::uint32_t i) { return {r, c, T
 
 struct SheetCase {
     const char* what;
-    std::string xml;           // the whole worksheet part
-    std::vector<Seen> cells;   // expected, in order
-    bool damaged = false;      // both parsers report damaged XML
+    std::string xml;          // the whole worksheet part
+    std::vector<Seen> cells;  // expected, in order
+    bool damaged = false;     // both parsers report damaged XML
 };
 
 std::vector<SheetCase> sheetCases() {
@@ -183,32 +185,39 @@ std::vector<SheetCase> sheetCases() {
                "<c r=\"C1\" t=\"b\"><v>1</v></c></row>"),
          {shared(0, 0, 0), num(0, 1, 1.5), {0, 2, B, 1, "", kNone}}},
         {"prefixed elements throughout",
-         "<?xml version=\"1.0\"?><x:worksheet " + ns + "><x:sheetData><x:row r=\"2\"><x:c r=\"B2\"><x:v>7</x:v>"
-         "</x:c></x:row></x:sheetData></x:worksheet>",
+         "<?xml version=\"1.0\"?><x:worksheet " + ns +
+             "><x:sheetData><x:row r=\"2\"><x:c r=\"B2\"><x:v>7</x:v>"
+             "</x:c></x:row></x:sheetData></x:worksheet>",
          {num(1, 1, 7)}},
         {"a prefixed cell in a plain row",
          sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c><x:c " + ns + " r=\"B1\"><x:v>2</x:v></x:c></row>"),
          {num(0, 0, 1), num(0, 1, 2)}},
         {"CDATA in a value",
-         sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v><![CDATA[a<b&c]]></v></c></row>"), {txt(0, 0, "a<b&c")}},
+         sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v><![CDATA[a<b&c]]></v></c></row>"),
+         {txt(0, 0, "a<b&c")}},
         {"a comment between cells, after a first row",
          sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c><!-- x -->"
                "<c r=\"B2\"><v>3</v></c></row>"),
          {num(0, 0, 1), num(1, 0, 2), num(1, 1, 3)}},
         {"a processing instruction in a row",
-         sheet("<row r=\"1\"><?app hint?><c r=\"A1\"><v>4</v></c></row>"), {num(0, 0, 4)}},
+         sheet("<row r=\"1\"><?app hint?><c r=\"A1\"><v>4</v></c></row>"),
+         {num(0, 0, 4)}},
         {"predefined entities and character references",
          sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a &amp; b &lt;&gt; &quot;&apos; &#65;&#x42;"
                " &#x1F600;</t></is></c></row>"),
          {txt(0, 0, "a & b <> \"' AB \xF0\x9F\x98\x80")}},
         {"an undefined entity", sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>&nbsp;</v></c></row>"), {}, true},
         {"a reference to a character XML does not allow",
-         sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a&#1;</v></c></row>"), {}, true},
+         sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a&#1;</v></c></row>"),
+         {},
+         true},
         {"white space around attributes",
-         sheet("<row  r = \"1\"\n><c\tr=\"A1\"\n t = \"s\" ><v> 1 </v ></c ></row >"), {shared(0, 0, 1)}},
+         sheet("<row  r = \"1\"\n><c\tr=\"A1\"\n t = \"s\" ><v> 1 </v ></c ></row >"),
+         {shared(0, 0, 1)}},
         {"single-quoted attributes", sheet("<row r='1'><c r='B1' t='s'><v>0</v></c></row>"), {shared(0, 1, 0)}},
         {"attributes in any order",
-         sheet("<row spans=\"1:2\" r=\"3\"><c t=\"s\" s=\"4\" r=\"B3\"><v>1</v></c></row>"), {shared(2, 1, 1)}},
+         sheet("<row spans=\"1:2\" r=\"3\"><c t=\"s\" s=\"4\" r=\"B3\"><v>1</v></c></row>"),
+         {shared(2, 1, 1)}},
         {"rows and cells without references",
          sheet("<row><c><v>1</v></c><c/><c><v>3</v></c></row><row><c r=\"C2\"><v>4</v></c><c><v>5</v></c></row>"),
          {num(0, 0, 1), num(0, 2, 3), num(1, 2, 4), num(1, 3, 5)}},
@@ -221,14 +230,16 @@ std::vector<SheetCase> sheetCases() {
                "ref=\"B1:B3\" si=\"0\"/><v>2</v></c><c r=\"C1\"><f>1+1</f></c></row>"),
          {num(0, 0, 3), num(0, 1, 2)}},
         {"line ends are normalised, a referenced carriage return is kept",
-         sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a&#13;b\r\nc\rd</v></c></row>"), {txt(0, 0, "a\rb\nc\nd")}},
-        {"a prefixed r on a row",
-         sheet("<row xmlns:p=\"urn:p\" p:r=\"5\"><c><v>1</v></c></row>"), {num(4, 0, 1)}},
+         sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a&#13;b\r\nc\rd</v></c></row>"),
+         {txt(0, 0, "a\rb\nc\nd")}},
+        {"a prefixed r on a row", sheet("<row xmlns:p=\"urn:p\" p:r=\"5\"><c><v>1</v></c></row>"), {num(4, 0, 1)}},
         {"a duplicate attribute", sheet("<row r=\"1\"><c r=\"A1\" r=\"B1\"><v>1</v></c></row>"), {}, true},
         {"no white space between attributes", sheet("<row r=\"1\"><c r=\"A1\"t=\"s\"><v>1</v></c></row>"), {}, true},
         {"a cell left open", sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></row>"), {}, true},
         {"a part that ends inside sheetData",
-         "<worksheet xmlns=\"" + kMain + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>", {}, true},
+         "<worksheet xmlns=\"" + kMain + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>",
+         {},
+         true},
         {"rich text and phonetic runs in an inline string",
          sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>Gr</t></r><r><rPr><b/></rPr><t>ès</t></r>"
                "<rPh sb=\"0\" eb=\"1\"><t>X</t></rPh></is></c></row>"),
@@ -238,8 +249,10 @@ std::vector<SheetCase> sheetCases() {
          {txt(0, 0, " a b")}},
         {"text between elements", sheet("<row r=\"1\">x<c r=\"A1\"><v>1</v>y</c></row>"), {num(0, 0, 1)}},
         {"a greater-than sign in an attribute value",
-         sheet("<row r=\"1\"><c r=\"A1\" s=\">\"><v>1</v></c></row>"), {num(0, 0, 1)}},
-        {"UTF-8 text", sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>Grès – 石英</v></c></row>"),
+         sheet("<row r=\"1\"><c r=\"A1\" s=\">\"><v>1</v></c></row>"),
+         {num(0, 0, 1)}},
+        {"UTF-8 text",
+         sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>Grès – 石英</v></c></row>"),
          {txt(0, 0, "Grès – 石英")}},
         {"a byte that is not UTF-8", sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a\xE9</v></c></row>"), {}, true},
         {"a Latin-1 part",
@@ -251,7 +264,8 @@ std::vector<SheetCase> sheetCases() {
         {"a document type declaration",
          "<!DOCTYPE worksheet [<!ENTITY e \"x\">]><worksheet xmlns=\"" + kMain +
              "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>",
-         {}, true},
+         {},
+         true},
     };
 }
 
@@ -269,7 +283,8 @@ std::vector<SheetCase> largeCases() {
     }
     rows.xml = sheet(body);
     const std::string longText(1536 * 1024, 'q');
-    SheetCase text{"a very long text", sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + longText + "</v></c></row>"),
+    SheetCase text{"a very long text",
+                   sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + longText + "</v></c></row>"),
                    {txt(0, 0, longText)}};
     return {rows, text};
 }
