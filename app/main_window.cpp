@@ -93,7 +93,8 @@ const QStringList& triplotOptions() {
     // The diagram types are the templates' names, "Blank Triplot" first.
     static const QStringList options = [] {
         QStringList names;
-        for (const std::string& type : diagram::diagramTypes()) names << QString::fromStdString(type);
+        for (const diagram::DiagramType& type : diagram::diagramTypes())
+            names << QString::fromUtf8(type.name.data(), static_cast<qsizetype>(type.name.size()));
         return names;
     }();
     return options;

@@ -18,7 +18,7 @@
 #include <memory>
 #include <ostream>
 
-#include "app/state.h"
+#include "state/app_state.h"
 #include "diagram/plot_command.h"
 #include "selection/selection_ui.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/state.h"
+#include "state/app_state.h"
 #include "platform/ternary/figure.h"
 
 namespace velorin::diagram {

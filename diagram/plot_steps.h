@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "state/app_state.h"
 #include "diagram/records.h"
 
 namespace velorin::diagram {

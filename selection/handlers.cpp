@@ -3,16 +3,11 @@
 #include <array>
 #include <stdexcept>
 
+#include "diagram/templates/templates.h"
 #include "platform/workbook/workbook_reader.h"
 
 namespace velorin::selection {
 namespace {
-
-// The two diagram types that carry a hint: each pick attaches one more tooltip
-// to the diagram-type menu. Nine blanks stand between "base" and "and".
-constexpr const char* kSandstoneHint = "Quartz at Apex, Feldspar at Left base         and Rockfragments at Right base";
-constexpr const char* kPlutonicHint =
-    "Quartz at Apex, Alkali Feldspar at Left base         and Plagioclase Feldpar at Right base";
 
 // The four role handlers are one family; a row of names tells them apart.
 struct Role {
@@ -112,10 +107,9 @@ void SeriesName_drop_cmd(AppState& state, SelectionUi& ui) { pickRole(kSeriesNam
 void Triplot_drop_cmd(AppState& state, SelectionUi& ui, std::ostream& out) {
     state.name_selectedTriplot = ui.displayedText(Menu::Triplot);
     const std::string& type = *state.name_selectedTriplot;
-    if (type == "Sandstone")
-        ui.addTriplotTooltip(kSandstoneHint);
-    else if (type == "Plutonic Rock")
-        ui.addTriplotTooltip(kPlutonicHint);
+    // Each pick of a type with a hint attaches one more tooltip.
+    const diagram::DiagramType* row = diagram::findDiagramType(type);
+    if (row && !row->hint.empty()) ui.addTriplotTooltip(std::string(row->hint));
     out << type << '\n' << std::flush;
 }
 

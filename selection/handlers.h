@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/state.h"
+#include "state/app_state.h"
 #include "selection/selection_ui.h"
 
 namespace velorin::selection {

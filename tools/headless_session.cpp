@@ -56,7 +56,9 @@ void HeadlessSession::pickColumns(const std::string& apex, const std::string& le
 }
 
 void HeadlessSession::pickType(const std::string& type) {
-    choices_[Menu::Triplot] = diagram::diagramTypes();
+    auto& offered = choices_[Menu::Triplot];
+    offered.clear();
+    for (const diagram::DiagramType& t : diagram::diagramTypes()) offered.emplace_back(t.name);
     pick(Menu::Triplot, type, "diagram type");
     std::ostringstream echo;  // the type echo is the window's business
     selection::Triplot_drop_cmd(state_, *this, echo);

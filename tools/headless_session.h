@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "state/app_state.h"
 #include "diagram/plot_command.h"
 #include "selection/selection_ui.h"
 

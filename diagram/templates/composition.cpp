@@ -2,14 +2,12 @@
 // fragments bottom right. Folk (1968) and the two matrix ranges of
 // Pettijohn (1975).
 #include "diagram/templates/families.h"
-#include "diagram/templates/rows.h"
+#include "diagram/templates/template_table.h"
 
 namespace velorin::diagram::families {
 namespace {
 
 using namespace rows;
-
-const AxisTitles kCompositionTitles{"Quartz", "Feldspar", "Rock fragments"};
 
 // --- "Sandstone" (Folk) ----------------------------------------------------
 
@@ -46,7 +44,7 @@ constexpr TernaryTriple kFeldspathicSide{0.125, 0.75, 0.125};
 constexpr TernaryTriple kLithicSide{0.12, 0.3, 0.58};
 constexpr TernaryTriple kQuartzCap{0.92, -0.03, 0.07};
 
-const char* const kPettijohnCitation = "based on Pettijohn, 1975";
+constexpr const char* kPettijohnCitation = "based on Pettijohn, 1975";
 
 // --- "Sandstone (matrix<15%)" ----------------------------------------------
 
@@ -84,22 +82,8 @@ const LabelRow kHighMatrixLabels[] = {
 
 }  // namespace
 
-const ClassificationTemplate& folk() {
-    static const ClassificationTemplate t =
-        build({"Sandstone", kCompositionTitles, kFolkSegments, kFolkLabels, "based on Folk, 1968"});
-    return t;
-}
-
-const ClassificationTemplate& pettijohnLowMatrix() {
-    static const ClassificationTemplate t =
-        build({"Sandstone (matrix<15%)", kCompositionTitles, kLowMatrixSegments, kLowMatrixLabels, kPettijohnCitation});
-    return t;
-}
-
-const ClassificationTemplate& pettijohnHighMatrix() {
-    static const ClassificationTemplate t = build(
-        {"Sandstone (15%<matrix<75%)", kCompositionTitles, kHighMatrixSegments, kHighMatrixLabels, kPettijohnCitation});
-    return t;
-}
+constinit const TemplateTable kFolk{kFolkSegments, kFolkLabels, "based on Folk, 1968"};
+constinit const TemplateTable kPettijohnLowMatrix{kLowMatrixSegments, kLowMatrixLabels, kPettijohnCitation};
+constinit const TemplateTable kPettijohnHighMatrix{kHighMatrixSegments, kHighMatrixLabels, kPettijohnCitation};
 
 }  // namespace velorin::diagram::families

@@ -1,20 +1,21 @@
-// One accessor per template; each family source defines its own.
+// The drawing data of each template, defined by its family's source. The
+// diagram-type table (templates.cpp) gives each its name, axis titles and hint.
 #pragma once
 
-#include "diagram/records.h"
+#include "diagram/templates/template_table.h"
 
 namespace velorin::diagram::families {
 
-// composition.cpp
-const ClassificationTemplate& folk();
-const ClassificationTemplate& pettijohnLowMatrix();   // matrix below 15 %
-const ClassificationTemplate& pettijohnHighMatrix();  // matrix from 15 % to 75 %
+// composition.cpp: sandstone composition
+extern const rows::TemplateTable kFolk;
+extern const rows::TemplateTable kPettijohnLowMatrix;   // matrix below 15 %
+extern const rows::TemplateTable kPettijohnHighMatrix;  // matrix from 15 % to 75 %
 
-// provenance.cpp
-const ClassificationTemplate& dickinsonQFL();
-const ClassificationTemplate& dickinsonQmFLt();
+// provenance.cpp: sandstone provenance
+extern const rows::TemplateTable kDickinsonQFL;
+extern const rows::TemplateTable kDickinsonQmFLt;
 
-// plutonic.cpp
-const ClassificationTemplate& streckeisenQAP();
+// plutonic.cpp: plutonic rocks
+extern const rows::TemplateTable kStreckeisenQAP;
 
 }  // namespace velorin::diagram::families

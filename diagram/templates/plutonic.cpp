@@ -1,7 +1,7 @@
 // Plutonic rocks on quartz (apex), alkali feldspar (bottom left) and
 // plagioclase feldspar (bottom right), after Streckeisen (1976).
 #include "diagram/templates/families.h"
-#include "diagram/templates/rows.h"
+#include "diagram/templates/template_table.h"
 
 namespace velorin::diagram::families {
 namespace {
@@ -47,13 +47,6 @@ const LabelRow kQAPLabels[] = {
 
 }  // namespace
 
-const ClassificationTemplate& streckeisenQAP() {
-    static const ClassificationTemplate t = build({"Plutonic Rock",
-                                                   {"Quartz", "Alkali Feldspar", "Plagioclase Feldspar"},
-                                                   kQAPSegments,
-                                                   kQAPLabels,
-                                                   "based on Streckeisen, 1976"});
-    return t;
-}
+constinit const TemplateTable kStreckeisenQAP{kQAPSegments, kQAPLabels, "based on Streckeisen, 1976"};
 
 }  // namespace velorin::diagram::families

@@ -2,14 +2,14 @@
 // Qm-F-Lt triangles. Several boundaries end beside, not exactly on, the line
 // they meet; every segment is drawn between its own stored points.
 #include "diagram/templates/families.h"
-#include "diagram/templates/rows.h"
+#include "diagram/templates/template_table.h"
 
 namespace velorin::diagram::families {
 namespace {
 
 using namespace rows;
 
-const char* const kDickinsonCitation = "based on Dickinson et al., 1983";
+constexpr const char* kDickinsonCitation = "based on Dickinson et al., 1983";
 
 // Labels both triangles draw, at the same triples (beyond the left edge, and
 // the rotated block name left of the long boundary).
@@ -88,16 +88,7 @@ const LabelRow kQmFLtLabels[] = {
 
 }  // namespace
 
-const ClassificationTemplate& dickinsonQFL() {
-    static const ClassificationTemplate t =
-        build({"Sandstone Provenance (QFL)", {"Q", "F", "L"}, kQFLSegments, kQFLLabels, kDickinsonCitation});
-    return t;
-}
-
-const ClassificationTemplate& dickinsonQmFLt() {
-    static const ClassificationTemplate t =
-        build({"Sandstone Provenance (QmFLt)", {"Qm", "F", "Lt"}, kQmFLtSegments, kQmFLtLabels, kDickinsonCitation});
-    return t;
-}
+constinit const TemplateTable kDickinsonQFL{kQFLSegments, kQFLLabels, kDickinsonCitation};
+constinit const TemplateTable kDickinsonQmFLt{kQmFLtSegments, kQmFLtLabels, kDickinsonCitation};
 
 }  // namespace velorin::diagram::families

@@ -1,21 +1,31 @@
-// The classification templates: one fixed drawing per diagram type, held as
-// data (diagram/records.h) and looked up by the exact menu name.
+// The seven diagram types, one row each: the menu name, the classification
+// template drawn for it (fixed drawings held as data, diagram/records.h), its
+// axis titles and the hint its pick attaches to the diagram-type menu. The
+// menu, the selection handler and the Plot command all walk this table.
 #pragma once
 
-#include <string>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "diagram/records.h"
 
 namespace velorin::diagram {
 
-// The template drawn for `diagramType`, or nullptr for "Blank Triplot" and for
-// any name that is not one of the diagram types (the match is exact: case and
-// blanks count). The templates live for the whole run.
-const ClassificationTemplate* templateFor(std::string_view diagramType);
+struct DiagramType {
+    std::string_view name;                  // exactly as the menu shows it
+    const ClassificationTemplate* drawing;  // nullptr: "Blank Triplot" draws none
+    std::string_view hint;                  // empty: the pick attaches no tooltip
+};
 
-// The seven diagram types in menu order, "Blank Triplot" first.
-const std::vector<std::string>& diagramTypes();
+// Menu order, "Blank Triplot" first. The rows and their templates live for
+// the whole run.
+std::span<const DiagramType> diagramTypes();
+
+// The row named exactly `name` (case and blanks count), or nullptr.
+const DiagramType* findDiagramType(std::string_view name);
+
+// The template drawn for `name`, or nullptr for "Blank Triplot" and for any
+// name that is not a diagram type.
+const ClassificationTemplate* templateFor(std::string_view name);
 
 }  // namespace velorin::diagram

@@ -79,7 +79,13 @@ TEST(TemplateLookup, BlankTriplotAndNearMissesHaveNone) {
 TEST(TemplateLookup, DiagramTypesInMenuOrder) {
     std::vector<std::string> expected{"Blank Triplot"};
     expected.insert(expected.end(), kTemplateTypes.begin(), kTemplateTypes.end());
-    EXPECT_EQ(diagramTypes(), expected);
+    std::vector<std::string> names;
+    for (const DiagramType& t : diagramTypes()) {
+        names.emplace_back(t.name);
+        EXPECT_EQ(findDiagramType(t.name), &t);
+        EXPECT_EQ(t.drawing, templateFor(t.name)) << t.name;
+    }
+    EXPECT_EQ(names, expected);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,8 +22,10 @@ const QSize kPlotArea(698, 673);
 
 // Every type that draws a template: all but "Blank Triplot", the first.
 std::vector<std::string> templateTypes() {
-    const auto& all = diagramTypes();
-    return {all.begin() + 1, all.end()};
+    std::vector<std::string> out;
+    for (const DiagramType& t : diagramTypes())
+        if (t.drawing) out.emplace_back(t.name);
+    return out;
 }
 
 class TemplateRender : public ::testing::Test {

@@ -1,7 +1,9 @@
-// The application state the main window holds for the whole run. Items of the
-// second group are absent (std::nullopt) until their handler first writes them;
-// absent is never the same as empty. The displayed texts of the six option
-// menus and the marker-size text live in their widgets (see selection/selection_ui.h).
+// The application state the main window holds for the whole run and the
+// handlers share: the selection handlers write it, the Plot command reads it.
+// Items of the second group are absent (std::nullopt) until their handler
+// first writes them; absent is never the same as empty. The displayed texts
+// of the six option menus and the marker-size text live in their widgets
+// (see selection/selection_ui.h).
 #pragma once
 
 #include <optional>

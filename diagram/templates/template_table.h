@@ -1,10 +1,11 @@
 // Row types in which the template tables are written, and the one function
-// that turns a table into a ClassificationTemplate. Shared by the family
-// sources only.
+// that turns a table into a ClassificationTemplate. The family sources write
+// their tables in them; the diagram-type table (templates.cpp) builds them.
 #pragma once
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "diagram/records.h"
 
@@ -40,18 +41,19 @@ struct LabelRow {
     TextAnchor anchor;
 };
 
+// One template's drawing data. Its name and axis titles are not here: the
+// diagram-type table (templates.cpp) gives them, once for each type.
 struct TemplateTable {
-    const char* diagramType;
-    AxisTitles titles;
     std::span<const SegmentRow> segments;  // drawing order
     std::span<const LabelRow> labels;      // drawing order
     const char* citation;                  // drawn last, at kCitationAt
 };
 
-inline ClassificationTemplate build(const TemplateTable& table) {
+inline ClassificationTemplate build(std::string_view diagramType, const AxisTitles& titles,
+                                    const TemplateTable& table) {
     ClassificationTemplate out;
-    out.diagramType = table.diagramType;
-    out.titles = table.titles;
+    out.diagramType = diagramType;
+    out.titles = titles;
     for (const SegmentRow& s : table.segments) out.segments.push_back({s.from, s.to, kSegmentColour, s.style});
     for (const LabelRow& l : table.labels)
         out.labels.push_back({l.at, l.text, kFieldNameColour, l.size, kTextOpacity, l.rotation, l.anchor});
