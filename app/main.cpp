@@ -14,13 +14,13 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_NUMERIC, "C");
     velorin::app::QtSeams seams;
     QString error;
-    // Steps 1 to 12; the icon comes from the current working directory only.
+    // Everything but the event loop; the icon comes from the current working directory only.
     const auto win = velorin::app::startUp(seams, QDir::currentPath(), &error);
     if (!win) {
         std::cerr << "velorin: cannot load the icon " << error.toStdString() << std::endl;
         return 1;
     }
-    // 13: the window shows once the loop runs; the process ends inside myQuit or myExit.
+    // The window shows once the loop runs; the process ends inside myQuit or myExit.
     win->show();
     return app.exec();
 }

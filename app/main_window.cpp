@@ -34,12 +34,8 @@ namespace {
 constexpr const char* kLabelFamily = "Aerial";
 constexpr int kLabelPointSize = sze * 5;
 
-// The plot area: where it lies, and the colour of its 1-pixel edge: X11 "grey"
+// The colour of the plot area's 1-pixel edge: X11 "grey"
 // for the start-up frame, X11 "lightgrey" for the frames each Plot puts over it.
-constexpr int kPlotX = col + 200;
-constexpr int kPlotY = row + 30;
-constexpr int kPlotWidth = 700;
-constexpr int kPlotHeight = static_cast<int>(h * 0.9);
 const QColor kStartUpEdge(190, 190, 190);
 const QColor kPlotEdge(211, 211, 211);
 
@@ -70,7 +66,7 @@ QFrame* makePlotArea(QWidget* parent, const QColor& edge, const QString& name) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);  // a plain box edge in the WindowText colour
-    frame->setLineWidth(1);
+    frame->setLineWidth(kPlotEdgeWidth);
     frame->setMidLineWidth(0);
     QPalette pal = frame->palette();
     pal.setColor(QPalette::WindowText, edge);

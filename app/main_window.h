@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/layout.h"
 #include "state/app_state.h"
 #include "diagram/plot_command.h"
 #include "selection/selection_ui.h"
@@ -35,38 +36,28 @@ class OptionMenu;
 class Seams;
 class ShortcutFilter;
 
-// Every position of the window derives from these.
-namespace layout {
-inline constexpr int w = 1000;  // client-area width
-inline constexpr int h = 750;   // client-area height; the plot area is h * 0.9 high
-inline constexpr int col = 30;  // x of the labels; controls at col + 10, plot area at col + 200
-inline constexpr int row = 5;   // added to every y of the control column and the plot area
-inline constexpr int sze = 2;   // the labels' font size is sze * 5 points
-}  // namespace layout
-
 // The seven diagram types, in menu order.
 const QStringList& triplotOptions();
 
 class MainWindow : public QMainWindow, public selection::SelectionUi, public diagram::PlotUi {
     Q_OBJECT
 public:
-    // Step 1 of start-up: the bare window with an empty client area. `out`
+    // The first step of start-up: the bare window with an empty client area. `out`
     // takes the diagram-type echo, `err` the handlers' diagnostics.
     explicit MainWindow(Seams& seams, std::ostream& out = std::cout, std::ostream& err = std::cerr);
     ~MainWindow() override;
 
-    // The further start-up steps, in the order start-up calls them (the icon,
-    // step 4, belongs to the application: see app/startup.h).
-    void setClientSize(int width, int height);  // 2
-    // 3 is setWindowTitle("Velorin ").
-    void placeLabels();        // 5
-    void placePlotArea();      // 6
-    void createMenuChoices();  // 7
-    void hookClose();          // 8
-    void placeControls();      // 9
-    void buildMenuBar();       // 10
-    void bindShortcuts();      // 11
-    void attachMenuBar();      // 12
+    // The further start-up steps, in the order start-up calls them (the icon
+    // belongs to the application: see app/startup.h).
+    void setClientSize(int width, int height);  // the client area below the menu bar
+    void placeLabels();                         // the seven labels of the control column
+    void placePlotArea();                       // plot_frame1, empty
+    void createMenuChoices();                   // each menu's start-up choices, nothing shown
+    void hookClose();                           // close requests go to myQuit
+    void placeControls();                       // the six menus, the entry and the Plot button
+    void buildMenuBar();                        // File and About with their entries
+    void bindShortcuts();                       // Ctrl+B, Ctrl+O, Ctrl+X application-wide
+    void attachMenuBar();                       // the bar above the client area
 
     AppState& state() { return state_; }
     const AppState& state() const { return state_; }

@@ -32,18 +32,22 @@ bool setDefaultIcon(const QString& path, QString* error) {
 
 std::unique_ptr<MainWindow> startUp(Seams& seams, const QString& workingDir, QString* error, std::ostream& out,
                                     std::ostream& err) {
-    auto win = std::make_unique<MainWindow>(seams, out, err);          // 1
-    win->setClientSize(layout::w, layout::h);                          // 2
-    win->setWindowTitle("Velorin ");                                   // 3
-    if (!setDefaultIcon(iconPath(workingDir), error)) return nullptr;  // 4
-    win->placeLabels();                                                // 5
-    win->placePlotArea();                                              // 6
-    win->createMenuChoices();                                          // 7
-    win->hookClose();                                                  // 8
-    win->placeControls();                                              // 9
-    win->buildMenuBar();                                               // 10
-    win->bindShortcuts();                                              // 11
-    win->attachMenuBar();                                              // 12
+    // The bare window, its client area's size and its title.
+    auto win = std::make_unique<MainWindow>(seams, out, err);
+    win->setClientSize(layout::w, layout::h);
+    win->setWindowTitle("Velorin ");
+    // Without its icon the program does not start: nothing further is built.
+    if (!setDefaultIcon(iconPath(workingDir), error)) return nullptr;
+    win->placeLabels();
+    win->placePlotArea();
+    // The menus' choices and empty displayed texts, then the close hook, so
+    // that no close request can end the program unasked once it shows.
+    win->createMenuChoices();
+    win->hookClose();
+    win->placeControls();
+    win->buildMenuBar();
+    win->bindShortcuts();
+    win->attachMenuBar();
     return win;
 }
 

@@ -23,7 +23,7 @@ QString iconPath(const QString& workingDir);
 // window. On failure returns false and says why in `error`; nothing is set.
 bool setDefaultIcon(const QString& path, QString* error);
 
-// Steps 1 to 12 of start-up, with the icon looked up in `workingDir`. Returns
+// Start-up up to the event loop, with the icon looked up in `workingDir`. Returns
 // the window, not yet shown, or nullptr with the reason in `error` when the
 // icon can't be loaded (no later step runs then).
 std::unique_ptr<MainWindow> startUp(Seams& seams, const QString& workingDir, QString* error,

@@ -41,8 +41,4 @@ void btnPlot(const AppState& state, PlotUi& ui);
 // decimal number (sign, digits with an optional point, optional exponent).
 std::optional<double> parseMarkerSize(std::string_view text);
 
-// apex + left base, then + right base, rounded to two decimals with halves to
-// the even neighbour (so 0.995 passes and 1.005 does not reach 1.01).
-double roundedSum(double apex, double leftBase, double rightBase);
-
 }  // namespace velorin::diagram

@@ -89,7 +89,7 @@ void sheet_drop_cmd(AppState& state, SelectionUi& ui) {
         BusyGuard busy(ui);
         state.df = workbook::readSheet(*state.file_name_open, sheet);
     }
-    // 3-4.
+    // Its header names; the column menus show nothing chosen until the user picks.
     const std::vector<std::string>& colNames = state.df->headers;
     for (Menu m : kColumnMenus) ui.setDisplayedText(m, "");
     // 5. All four menus offer the same names, so one column may serve several roles.

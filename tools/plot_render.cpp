@@ -17,14 +17,20 @@
 #include <string>
 
 #include "diagram/plot_command.h"
+#include "app/layout.h"
 #include "platform/ternary/export.h"
 #include "tools/headless_session.h"
 
 namespace {
 
-constexpr const char* kUsage =
+// The plot area's interior, where the window shows the figure: "698x673".
+const std::string kPlotAreaSize = std::to_string(velorin::app::layout::kPlotInteriorWidth) + "x" +
+                                  std::to_string(velorin::app::layout::kPlotInteriorHeight);
+
+const std::string kUsage =
     "usage: plot-render --workbook FILE --sheet NAME --apex COL --left COL --right COL\n"
-    "                   --series COL --type \"TYPE\" [--marker 40] [--size 698x673] --out FILE\n";
+    "                   --series COL --type \"TYPE\" [--marker 40] [--size " +
+    kPlotAreaSize + "] --out FILE\n";
 
 double msSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
@@ -43,7 +49,7 @@ bool parseSize(const std::string& text, QSize& size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::map<std::string, std::string> opt{{"--marker", "40"}, {"--size", "698x673"}};
+    std::map<std::string, std::string> opt{{"--marker", "40"}, {"--size", kPlotAreaSize}};
     const char* required[] = {"--workbook", "--sheet", "--apex", "--left", "--right", "--series", "--type", "--out"};
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
@@ -64,7 +70,7 @@ int main(int argc, char** argv) {
         }
     QSize size;
     if (!parseSize(opt["--size"], size)) {
-        std::cerr << "plot-render: --size must be WIDTHxHEIGHT in pixels, such as 698x673\n";
+        std::cerr << "plot-render: --size must be WIDTHxHEIGHT in pixels, such as " << kPlotAreaSize << "\n";
         return 1;
     }
 

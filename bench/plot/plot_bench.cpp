@@ -20,13 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "tools/headless_session.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr QSize kPlotAreaInterior{698, 673};
+constexpr QSize kPlotAreaInterior{velorin::app::layout::kPlotInteriorWidth, velorin::app::layout::kPlotInteriorHeight};
 
 double msSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();

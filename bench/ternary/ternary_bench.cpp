@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <random>
 
+#include "app/layout.h"
 #include "platform/ternary/figure.h"
 
 using velorin::ternary::Anchor;
@@ -18,7 +19,7 @@ using velorin::ternary::Triple;
 namespace {
 
 constexpr int kSets = 7;
-const QSize kPlotArea(698, 673);
+const QSize kPlotArea(velorin::app::layout::kPlotInteriorWidth, velorin::app::layout::kPlotInteriorHeight);
 
 void drawTemplate(Figure& f) {
     struct Segment {

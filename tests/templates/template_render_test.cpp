@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QGuiApplication>
 #include <QImage>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "diagram/draw.h"
 #include "diagram/templates/templates.h"
 
@@ -18,7 +18,7 @@ namespace velorin::diagram {
 namespace {
 
 // The plot area's interior, which the figure is laid out at.
-const QSize kPlotArea(698, 673);
+const QSize kPlotArea(app::layout::kPlotInteriorWidth, app::layout::kPlotInteriorHeight);
 
 // Every type that draws a template: all but "Blank Triplot", the first.
 std::vector<std::string> templateTypes() {
@@ -30,15 +30,6 @@ std::vector<std::string> templateTypes() {
 
 class TemplateRender : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QGuiApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "template_render_test";
-            static char* argv[] = {name, nullptr};
-            static QGuiApplication app(argc, argv);
-        }
-    }
-
     static const ClassificationTemplate& get(const std::string& type) {
         const ClassificationTemplate* t = templateFor(type);
         if (!t) throw std::runtime_error("no template for " + type);

@@ -1,5 +1,7 @@
 #include "platform/ternary/figure.h"
 
+#include "app/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
@@ -8,12 +10,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "tests/ternary/qt_environment.h"
 
 namespace velorin::ternary {
 namespace {
 
-const QSize kPlotArea(698, 673);
+const QSize kPlotArea(app::layout::kPlotInteriorWidth, app::layout::kPlotInteriorHeight);
 constexpr double kH = std::numbers::sqrt3 / 2;
 
 // Where a triple lands in device pixels, from the laid-out corners.

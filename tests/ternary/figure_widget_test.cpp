@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "platform/ternary/export.h"
-#include "tests/ternary/qt_environment.h"
 
 namespace velorin::ternary {
 namespace {

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "diagram/plot_command.h"
-#include "diagram/plot_steps.h"
+#include "diagram/merged_table.h"
 
 namespace velorin::diagram {
 namespace {

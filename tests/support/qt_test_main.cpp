@@ -1,4 +1,5 @@
-// One QApplication for every test of the window, headless unless told otherwise.
+// The main() of every test program that needs Qt: one QApplication for all of
+// its tests, headless unless the caller chose a platform.
 #include <gtest/gtest.h>
 
 #include <QApplication>

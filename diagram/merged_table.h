@@ -1,5 +1,6 @@
-// The steps of a Plot press that turn role tables into point sets, apart from
-// any drawing, so that each can be checked on its own.
+// The merged table of a Plot press: the four role columns side by side by row
+// key, the sum test over its rows, and its split into one point set per
+// series. Apart from any drawing, so that each step can be checked on its own.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,10 @@ struct MergedTable {
 
 // Throws when a role has no column.
 MergedTable mergeRoles(const AppState& state);
+
+// apex + left base, then + right base, rounded to two decimals with halves to
+// the even neighbour (so 0.995 passes and 1.005 does not reach 1.01).
+double roundedSum(double apex, double leftBase, double rightBase);
 
 // True when every row's rounded sum is exactly 1 (an empty component fails the
 // row). Throws when a component cell holds a text or two component columns
