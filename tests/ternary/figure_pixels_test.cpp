@@ -1,0 +1,268 @@
+// The figure laid out at several sizes, and its pixels: segments, dashes,
+// texts outside the triangle, markers and the grid.
+#include "platform/ternary/figure.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <numbers>
+
+#include "tests/ternary/figure_test_support.h"
+
+namespace velorin::ternary {
+namespace {
+
+using namespace figure_tests;
+
+// ------------------------------------------------------------------ layout
+
+struct TemplateTexts {
+    static void draw(Figure& f) {
+        // The farthest-reaching texts of the templates, with the longest titles.
+        f.placeText({0.6, 0.3, -0.1}, "Transitional\nContinental", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({0.3, 0.75, -0.1}, "Alkali Feldspar\nGranite", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({0.1, -0.005, 1.0}, "Qtz Diorite/\nQtz Gaabbro/\nQtz Anorthosite", "blue", 10, 0.5, 0,
+                    Anchor::Default);
+        f.placeText({0.7, -0.04, 0.23}, "Quartzose\nRecycled", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({480, -40, 70}, "Quartzarenite", "blue", 12, 0.5, 0, Anchor::Centred);
+        f.placeText({210, 50, -20}, "Subarkose", "blue", 12, 0.5, 0, Anchor::Centred);
+        f.placeText({-0.075, 1.5, 0.05}, "Alkali Feldspar\nSyenite", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({-0.055, 0.2, 0.85}, "Diorite/Gaabbro/\nAnorthosite", "blue", 10, 0.5, 0, Anchor::Default);
+        f.placeText({0.2, 0.4, 0.4}, "M    a    g    m    a    t    i    c             A    r    c", "blue", 10, 0.5,
+                    339, Anchor::Default);
+        f.placeText({-0.14, 0.6, 0.4}, "based on Dickinson et al., 1983", "grey", 10, 0.5, 0, Anchor::Default);
+        f.setAxisTitles("Quartz", "Alkali Feldspar", "Plagioclase Feldspar", 12);
+        f.showGrid(true, true, 0.6);
+    }
+};
+
+class LayoutAtSize : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(LayoutAtSize, EveryTextLiesInsideTheFigureAndNothingCollides) {
+    const QSize size = GetParam();
+    Figure f(13, 10);
+    TemplateTexts::draw(f);
+    const auto layout = f.layout(size);
+    const QRectF figure(QPointF(0, 0), QSizeF(size));
+    for (const QRectF& b : layout.textBoxes) EXPECT_TRUE(figure.contains(b)) << b.x() << "," << b.y();
+    for (const QRectF& b : layout.tickLabelBoxes) EXPECT_TRUE(figure.contains(b));
+    const QRectF titles[] = {layout.topTitle, layout.leftTitle, layout.rightTitle};
+    for (const QRectF& title : titles) {
+        EXPECT_TRUE(figure.contains(title));
+        for (const QRectF& b : layout.tickLabelBoxes) EXPECT_FALSE(title.intersects(b));
+    }
+    // A tick label under a template text is left out; a blank figure keeps all twelve.
+    for (const QRectF& tick : layout.tickLabelBoxes)
+        for (const QRectF& text : layout.textBoxes) EXPECT_FALSE(tick.intersects(text));
+    Figure blank(13, 10);
+    blank.setAxisTitles("Quartz", "Alkali Feldspar", "Plagioclase Feldspar", 12);
+    EXPECT_EQ(blank.layout(size).tickLabelBoxes.size(), 12u);
+    for (std::size_t i = 0; i < layout.tickLabelBoxes.size(); ++i)
+        for (std::size_t j = i + 1; j < layout.tickLabelBoxes.size(); ++j)
+            EXPECT_FALSE(layout.tickLabelBoxes[i].intersects(layout.tickLabelBoxes[j])) << i << " " << j;
+    // The titles stand at their corners.
+    EXPECT_LT(layout.topTitle.bottom(), layout.top.y());
+    EXPECT_NEAR(layout.topTitle.center().x(), layout.top.x(), 1e-6);
+    EXPECT_GT(layout.leftTitle.top(), layout.left.y());
+    EXPECT_GT(layout.rightTitle.top(), layout.right.y());
+    EXPECT_LT(layout.leftTitle.center().x(), layout.rightTitle.center().x());
+    // An equilateral triangle with a horizontal base.
+    const double side = layout.right.x() - layout.left.x();
+    EXPECT_DOUBLE_EQ(layout.left.y(), layout.right.y());
+    EXPECT_NEAR(layout.left.y() - layout.top.y(), side * kH, 1e-6);
+    EXPECT_NEAR(layout.top.x(), (layout.left.x() + layout.right.x()) / 2, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LayoutAtSize,
+                         ::testing::Values(QSize(698, 673), QSize(1300, 1000), QSize(600, 400), QSize(500, 700)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+TEST(LayoutAtSizes, TheTriangleFollowsTheSizeAndUsesTheRoom) {
+    Figure f(13, 10);
+    TemplateTexts::draw(f);
+    const auto small = f.layout(QSize(500, 480)), plot = f.layout(kPlotArea), large = f.layout(QSize(1300, 1000));
+    const double sides[] = {small.right.x() - small.left.x(), plot.right.x() - plot.left.x(),
+                            large.right.x() - large.left.x()};
+    EXPECT_LT(sides[0], sides[1]);
+    EXPECT_LT(sides[1], sides[2]);
+    // At the plot area's size the triangle takes most of the room the texts leave.
+    EXPECT_GT(sides[1], 0.6 * kPlotArea.width());
+}
+
+// ------------------------------------------------------------------ pixels
+
+TEST(Pixels, SegmentAtNineTenthsIsHorizontalOneTenthBelowTheTop) {
+    Figure f(13, 10);
+    f.drawSegment({0.9, 0.1, 0}, {0.9, 0, 0.1}, "red", LineStyle::Solid);
+    const auto layout = f.layout(kPlotArea);
+    const QImage image = f.renderImage(kPlotArea);
+    const double expectedY = layout.top.y() + 0.1 * (layout.left.y() - layout.top.y());
+    const QPointF a = devicePoint(layout, {0.9, 0.1, 0}), b = devicePoint(layout, {0.9, 0, 0.1});
+    EXPECT_NEAR(a.y(), expectedY, 1e-9);
+    int columns = 0;
+    for (int x = static_cast<int>(a.x()) + 2; x < static_cast<int>(b.x()) - 2; ++x) {
+        int lo = image.height(), hi = -1;
+        for (int y = 0; y < image.height(); ++y)
+            if (isRed(image.pixelColor(x, y))) lo = std::min(lo, y), hi = std::max(hi, y);
+        ASSERT_GE(hi, 0) << "no line at column " << x;
+        EXPECT_LE(lo, expectedY + 0.5);
+        EXPECT_GE(hi, expectedY - 1.5);
+        EXPECT_LE(hi - lo, 3);
+        ++columns;
+    }
+    EXPECT_GT(columns, 40);
+}
+
+TEST(Pixels, DashedSegmentsHaveGapsAndSolidOnesNone) {
+    for (LineStyle style : {LineStyle::Solid, LineStyle::Dashed}) {
+        Figure f(13, 10);
+        f.drawSegment({0.45, 0.55, 0}, {0.45, 0, 0.55}, "red", style);
+        const auto layout = f.layout(kPlotArea);
+        const QImage image = f.renderImage(kPlotArea);
+        const QPointF a = devicePoint(layout, {0.45, 0.55, 0}), b = devicePoint(layout, {0.45, 0, 0.55});
+        const int y = static_cast<int>(std::floor(a.y()));
+        int runs = 0;
+        bool inked = false;
+        for (int x = static_cast<int>(a.x()) + 1; x < static_cast<int>(b.x()) - 1; ++x) {
+            const bool red =
+                isRed(image.pixelColor(x, y)) || isRed(image.pixelColor(x, y + 1)) || isRed(image.pixelColor(x, y - 1));
+            if (red && !inked) ++runs;
+            inked = red;
+        }
+        if (style == LineStyle::Solid)
+            EXPECT_EQ(runs, 1);
+        else
+            EXPECT_GT(runs, 10);
+    }
+}
+
+TEST(Pixels, CitationBelowTheBaseIsVisible) {
+    Figure f(13, 10);
+    TemplateTexts::draw(f);
+    const auto layout = f.layout(kPlotArea);
+    const QRectF citation = layout.textBoxes.back();
+    EXPECT_GT(citation.top(), layout.left.y());  // wholly below the base
+    const double below = devicePoint(layout, {-0.14, 0.6, 0.4}).y() - layout.left.y();
+    EXPECT_NEAR(below / (layout.left.y() - layout.top.y()), 0.163, 0.001);
+    const QImage image = f.renderImage(kPlotArea);
+    // Grey at half opacity on white: (128 + 255) / 2.
+    EXPECT_GT(countColour(image, citation.toAlignedRect(), QColor(191, 191, 191), 45), 60);
+}
+
+TEST(Pixels, MarkersAreFilledCirclesOfTheirSetsColourAndArea) {
+    struct Case {
+        double size;
+        double diameterPx;
+    };
+    const Case cases[] = {{40, 2 * std::sqrt(40 / std::numbers::pi) * 100 / 72},
+                          {160, 2 * std::sqrt(160 / std::numbers::pi) * 100 / 72}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Figure f(13, 10);
+        const Triple p1{0.35, 0.35, 0.3}, p2{0.15, 0.25, 0.6};
+        f.drawPointSet({p1.t}, {p1.l}, {p1.r}, "first", c.size);
+        f.drawPointSet({p2.t}, {p2.l}, {p2.r}, "second", c.size);
+        const auto layout = f.layout(kPlotArea);
+        const QImage image = f.renderImage(kPlotArea);
+        const QPoint at1 = devicePoint(layout, p1).toPoint(), at2 = devicePoint(layout, p2).toPoint();
+        EXPECT_EQ(image.pixelColor(at1), Figure::cycleColour(0));
+        EXPECT_EQ(image.pixelColor(at2), Figure::cycleColour(1));
+        int across = 0;
+        for (int x = at1.x() - 30; x <= at1.x() + 30; ++x)
+            across += image.pixelColor(x, at1.y()) == Figure::cycleColour(0);
+        EXPECT_NEAR(across, c.diameterPx, 2);
+        const int area = countColour(image, QRect(at1 - QPoint(30, 30), QSize(61, 61)), Figure::cycleColour(0), 0);
+        EXPECT_NEAR(area, std::numbers::pi * c.diameterPx * c.diameterPx / 4, 0.2 * c.diameterPx * c.diameterPx);
+    }
+}
+
+TEST(Pixels, MarkerSizesOfZeroNegativeOrNotFiniteDrawNothing) {
+    for (double size : {0.0, -40.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        Figure f(13, 10);
+        f.drawPointSet({0.35}, {0.35}, {0.3}, "set", size);
+        const QImage image = f.renderImage(kPlotArea);
+        EXPECT_EQ(countColour(image, image.rect(), Figure::cycleColour(0), 10), 0) << size;
+    }
+}
+
+TEST(Pixels, EveryRasterRouteStampsMarkersAtTheSamePlace) {
+    Figure f(13, 10);
+    std::vector<double> t, l, r;
+    for (int i = 1; i < 40; ++i) {
+        t.push_back(i / 41.0);
+        l.push_back((1 - t.back()) * 0.3);
+        r.push_back(1 - t.back() - l.back());
+    }
+    f.drawPointSet(t, l, r, "line", 40);
+    const QImage direct = f.renderImage(kPlotArea);
+
+    // Through a layer: a non-premultiplied image is not stamped in place.
+    QImage layered(kPlotArea, QImage::Format_ARGB32);
+    {
+        QPainter p(&layered);
+        f.render(p, kPlotArea);
+    }
+    // At twice the pixel density, drawn in logical pixels.
+    QImage dense(kPlotArea * 2, QImage::Format_ARGB32_Premultiplied);
+    dense.setDevicePixelRatio(2);
+    {
+        QPainter p(&dense);
+        f.render(p, kPlotArea);
+    }
+    const auto layout = f.layout(kPlotArea);
+    // Centre of the marker's own colour within `reach` pixels of `around`.
+    auto centroid = [](const QImage& image, QPoint around, int reach) {
+        QPointF sum;
+        int n = 0;
+        for (int y = around.y() - reach; y <= around.y() + reach; ++y)
+            for (int x = around.x() - reach; x <= around.x() + reach; ++x)
+                if (image.pixelColor(x, y) == Figure::cycleColour(0)) sum += QPointF(x + 0.5, y + 0.5), ++n;
+        return n ? sum / n : QPointF(-1, -1);
+    };
+    for (std::size_t i = 0; i < t.size(); i += 5) {
+        const QPointF at = devicePoint(layout, {t[i], l[i], r[i]});
+        EXPECT_EQ(direct.pixelColor(at.toPoint()), Figure::cycleColour(0));
+        // Within half a pixel of the true point, whatever the route.
+        EXPECT_LE((centroid(direct, at.toPoint(), 4) - at).manhattanLength(), 1.0);
+        EXPECT_LE((centroid(layered, at.toPoint(), 4) - at).manhattanLength(), 1.0);
+        EXPECT_LE((centroid(dense, (at * 2).toPoint(), 8) - at * 2).manhattanLength(), 1.0);
+    }
+    // The same marker is twice as wide in device pixels at twice the density.
+    const QPoint at = devicePoint(layout, {t[20], l[20], r[20]}).toPoint();
+    int across1 = 0, across2 = 0;
+    for (int dx = -20; dx <= 20; ++dx) across1 += direct.pixelColor(at + QPoint(dx, 0)) == Figure::cycleColour(0);
+    for (int dx = -40; dx <= 40; ++dx) across2 += dense.pixelColor(at * 2 + QPoint(dx, 0)) == Figure::cycleColour(0);
+    EXPECT_NEAR(across2, 2 * across1, 3);
+}
+
+TEST(Pixels, GridLinesAtTheTicksBehindTheData) {
+    Figure f(13, 10);
+    f.showGrid(true, true, 0.6);
+    // A marker sitting on the grid line t = 0.5.
+    f.drawPointSet({0.5}, {0.25}, {0.25}, "on the grid", 100);
+    const auto layout = f.layout(kPlotArea);
+    const QImage image = f.renderImage(kPlotArea);
+    for (double t : {0.1, 0.2, 0.3}) {
+        const QPointF p = devicePoint(layout, {t, 0.6 * (1 - t), 0.4 * (1 - t)});
+        int grey = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor c = image.pixelColor(p.toPoint() + QPoint(0, dy));
+            grey += c != QColor(Qt::white) && std::abs(c.red() - c.blue()) < 8;
+        }
+        EXPECT_GT(grey, 0) << "no grid line at t = " << t;
+    }
+    EXPECT_EQ(image.pixelColor(devicePoint(layout, {0.5, 0.25, 0.25}).toPoint()), Figure::cycleColour(0));
+
+    Figure bare(13, 10);
+    const QImage none = bare.renderImage(kPlotArea);
+    const QPointF p = devicePoint(bare.layout(kPlotArea), {0.3, 0.42, 0.28});
+    EXPECT_EQ(none.pixelColor(p.toPoint()), QColor(Qt::white));
+}
+
+}  // namespace
+}  // namespace velorin::ternary
