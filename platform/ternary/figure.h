@@ -91,7 +91,7 @@ public:
     // shown or there is no point set.
     std::vector<LegendEntry> legendEntries() const;
 
-    struct Plan;  // the full layout at one size, private to the implementation
+    struct Plan;  // the full layout at one size, private to the implementation (figure_plan.h)
 
 private:
     struct Segment {
@@ -113,8 +113,10 @@ private:
         QColor colour;
     };
 
+    class PlanBuilder;  // lays out a Plan step by step (figure_layout.cpp)
+    class PlanPainter;  // paints a Plan (figure_render.cpp)
+
     Plan plan(QSize size) const;
-    void paintMarkers(QPainter& painter, const Plan& plan, QSize size) const;
 
     double widthInches_ = 0, heightInches_ = 0;
     std::vector<Segment> segments_;

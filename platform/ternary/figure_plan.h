@@ -1,0 +1,45 @@
+// The layout of a figure at one size, which Figure::layout reports and
+// Figure::render paints. Internal to platform/ternary.
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <vector>
+
+#include "platform/ternary/figure.h"
+#include "platform/ternary/legend_placement.h"
+#include "platform/ternary/text_block.h"
+
+namespace velorin::ternary {
+
+// Tick lengths, in points.
+inline constexpr double kMajorTickPt = 3.5;
+inline constexpr double kMinorTickPt = 2.0;
+
+struct Tick {
+    QPointF frame;  // where the tick meets its edge
+    QPointF dir;    // outward, in pixels (y down), unit length
+    double value;
+    bool major;
+};
+
+// Everything render() draws at one size, in pixels.
+struct Figure::Plan {
+    QSizeF size;
+    double side = 0;  // length of the triangle's edge
+    QPointF origin;   // the left corner
+
+    QPointF map(QPointF frame) const { return {origin.x() + side * frame.x(), origin.y() - side * frame.y()}; }
+    QPointF anchor(const PlacedText& t) const { return map(t.frame); }
+    QRectF box(const PlacedText& t) const { return t.box.translated(map(t.frame)); }
+
+    std::vector<PlacedText> texts;  // placeText() texts, in order
+    std::vector<Tick> ticks;
+    std::vector<PlacedText> tickLabels;
+    std::vector<PlacedText> titles;  // top, left, right when set
+    QRectF legend;                   // empty when there is no legend
+    LegendBox legendBox;             // what the legend holds
+};
+
+}  // namespace velorin::ternary

@@ -1,0 +1,255 @@
+// Painting a figure's plan: grid, markers, template segments, the triangle
+// with its ticks and labels, texts, titles and the legend, in that order.
+#include <QImage>
+#include <QLineF>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTransform>
+#include <cmath>
+#include <utility>
+
+#include "platform/ternary/figure.h"
+#include "platform/ternary/figure_plan.h"
+#include "platform/ternary/figure_units.h"
+#include "platform/ternary/marker_stamp.h"
+#include "platform/ternary/text_block.h"
+
+namespace velorin::ternary {
+
+namespace {
+
+// Line widths, in points.
+constexpr double kMajorTickWidthPt = 0.8;
+constexpr double kMinorTickWidthPt = 0.6;
+constexpr double kEdgeWidthPt = 0.8;     // the triangle's edges and the legend's frame
+constexpr double kSegmentWidthPt = 1.5;  // template boundary segments
+constexpr double kMajorGridWidthPt = 0.8;
+constexpr double kMinorGridWidthPt = 0.5;
+constexpr double kMinorGridFade = 0.6;  // minor grid lines are this much fainter than major
+const QColor kGridColour(0xb0, 0xb0, 0xb0);
+// Dash and gap of "dashed", in line widths.
+constexpr double kDash = 3.7, kDashGap = 1.6;
+// The legend's frame.
+constexpr double kLegendCornerPt = 2;  // rounding of the frame
+const QColor kLegendEdge(0xcc, 0xcc, 0xcc);
+constexpr double kLegendFillAlpha = 0.8;
+
+// Grid line of axis `axis` at value v, as two plane-frame points.
+std::pair<QPointF, QPointF> gridLine(int axis, double v) {
+    if (axis == 0) return {{v / 2, v * kSqrt3Half}, {1 - v / 2, v * kSqrt3Half}};
+    if (axis == 1) return {{1 - v, 0}, {(1 - v) / 2, (1 - v) * kSqrt3Half}};
+    return {{v, 0}, {v + (1 - v) / 2, (1 - v) * kSqrt3Half}};
+}
+
+bool isFinite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+void drawText(QPainter& painter, const PlacedText& t, QPointF anchor) {
+    painter.save();
+    painter.translate(anchor + t.origin);
+    if (t.rotationDeg != 0) painter.rotate(-t.rotationDeg);
+    painter.setFont(t.block.font);
+    painter.setPen(t.colour);
+    painter.setOpacity(painter.opacity() * t.opacity);
+    for (qsizetype i = 0; i < t.block.lines.size(); ++i)
+        painter.drawText(QPointF(t.block.lineX[static_cast<std::size_t>(i)], t.block.baseline(i)), t.block.lines[i]);
+    painter.restore();
+}
+
+QPen pen(const QColor& colour, double widthPt) {
+    QPen p(colour, px(widthPt));
+    p.setCapStyle(Qt::FlatCap);
+    p.setJoinStyle(Qt::MiterJoin);
+    return p;
+}
+
+}  // namespace
+
+class Figure::PlanPainter {
+public:
+    PlanPainter(const Figure& figure, const Plan& plan, QPainter& painter, QSize size)
+        : figure_(figure), plan_(plan), painter_(painter), size_(size) {}
+
+    void paint();
+
+private:
+    void paintGrid();
+    void paintMarkers();
+    void paintVectorMarkers();
+    void stampMarkers(MarkerLayer& layer, double dx, double dy) const;
+    void paintSegments();
+    void paintAxes();
+    void paintTexts();
+    void paintLegend();
+
+    const Figure& figure_;
+    const Plan& plan_;
+    QPainter& painter_;
+    QSize size_;  // as render() was given it
+};
+
+void Figure::PlanPainter::paint() {
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.setRenderHint(QPainter::TextAntialiasing);
+    painter_.fillRect(QRectF(QPointF(0, 0), plan_.size), Qt::white);
+    paintGrid();
+    paintMarkers();
+    paintSegments();
+    paintAxes();
+    paintTexts();
+    paintLegend();
+    painter_.restore();
+}
+
+// Grid, behind everything.
+void Figure::PlanPainter::paintGrid() {
+    if (!figure_.gridMajor_ && !figure_.gridMinor_) return;
+    painter_.save();
+    for (int major = 0; major < 2; ++major) {
+        if (major ? !figure_.gridMajor_ : !figure_.gridMinor_) continue;
+        painter_.setOpacity(figure_.gridOpacity_ * (major ? 1.0 : kMinorGridFade));
+        painter_.setPen(pen(kGridColour, major ? kMajorGridWidthPt : kMinorGridWidthPt));
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int i = 1; i <= 9; ++i) {
+                if ((i % 2 == 0) != bool(major)) continue;
+                const auto [a, b] = gridLine(axis, i / 10.0);
+                painter_.drawLine(plan_.map(a), plan_.map(b));
+            }
+        }
+    }
+    painter_.restore();
+}
+
+void Figure::PlanPainter::paintMarkers() {
+    const QTransform& dt = painter_.deviceTransform();
+    const bool raster = painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster &&
+                        dt.type() <= QTransform::TxScale && dt.m11() > 0 && dt.m22() > 0;
+    if (!raster) {
+        paintVectorMarkers();
+        return;
+    }
+    bool any = false;
+    for (const PointSet& s : figure_.pointSets_) any = any || (markerDiameterPx(s.markerSize) > 0 && !s.xy.empty());
+    if (!any) return;
+    // A plain image painted with plain source-over takes the stamps directly.
+    auto* image = dynamic_cast<QImage*>(painter_.device());
+    if (image && image->isDetached() && !painter_.hasClipping() && painter_.opacity() == 1 &&
+        painter_.compositionMode() == QPainter::CompositionMode_SourceOver &&
+        (image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32)) {
+        MarkerLayer layer(*image);
+        stampMarkers(layer, dt.dx(), dt.dy());
+        return;
+    }
+    // Other raster devices: a transparent layer at device resolution, laid
+    // over the figure in one go.
+    const double kx = dt.m11(), ky = dt.m22();
+    MarkerLayer layer(static_cast<int>(std::ceil(size_.width() * kx)),
+                      static_cast<int>(std::ceil(size_.height() * ky)));
+    stampMarkers(layer, 0, 0);
+    painter_.drawImage(QRectF(0, 0, layer.image().width() / kx, layer.image().height() / ky), layer.image());
+}
+
+// Vector devices get one true circle per marker.
+void Figure::PlanPainter::paintVectorMarkers() {
+    painter_.save();
+    painter_.setPen(Qt::NoPen);
+    for (const PointSet& s : figure_.pointSets_) {
+        const double r = markerDiameterPx(s.markerSize) / 2;
+        if (r <= 0) continue;
+        painter_.setBrush(s.colour);
+        for (std::size_t i = 0; i + 1 < s.xy.size(); i += 2) {
+            const QPointF p = plan_.map({s.xy[i], s.xy[i + 1]});
+            if (isFinite(p)) painter_.drawEllipse(p, r, r);
+        }
+    }
+    painter_.restore();
+}
+
+// Every point set's stamp into `layer`, whose pixel (0, 0) lies at (dx, dy)
+// of the device.
+void Figure::PlanPainter::stampMarkers(MarkerLayer& layer, double dx, double dy) const {
+    const QTransform& dt = painter_.deviceTransform();
+    const double kx = dt.m11(), ky = dt.m22();
+    for (const PointSet& s : figure_.pointSets_) {
+        const double d = markerDiameterPx(s.markerSize) * std::sqrt(kx * ky);
+        if (d <= 0 || s.xy.empty()) continue;
+        const MarkerStamp stamp(s.colour, d);
+        layer.stampAll(stamp, s.xy.data(), s.xy.size() / 2, plan_.origin.x() * kx + dx, plan_.origin.y() * ky + dy,
+                       plan_.side * kx, plan_.side * ky);
+    }
+}
+
+// Template segments.
+void Figure::PlanPainter::paintSegments() {
+    for (const Segment& s : figure_.segments_) {
+        QPen p = pen(s.colour, kSegmentWidthPt);
+        if (s.style == LineStyle::Dashed)
+            p.setDashPattern({kDash, kDashGap});
+        else
+            p.setCapStyle(Qt::RoundCap);
+        painter_.setPen(p);
+        const QPointF a = plan_.map(s.from), b = plan_.map(s.to);
+        if (isFinite(a) && isFinite(b)) painter_.drawLine(a, b);
+    }
+}
+
+// Triangle, ticks and their labels.
+void Figure::PlanPainter::paintAxes() {
+    const QPointF top = plan_.map(kTopCorner), left = plan_.map(kLeftCorner), right = plan_.map(kRightCorner);
+    painter_.setPen(pen(Qt::black, kEdgeWidthPt));
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawPolygon(QPolygonF({top, left, right}));
+    for (const Tick& tick : plan_.ticks) {
+        painter_.setPen(pen(Qt::black, tick.major ? kMajorTickWidthPt : kMinorTickWidthPt));
+        const QPointF a = plan_.map(tick.frame);
+        painter_.drawLine(a, a + tick.dir * px(tick.major ? kMajorTickPt : kMinorTickPt));
+    }
+    for (const PlacedText& t : plan_.tickLabels) drawText(painter_, t, plan_.anchor(t));
+}
+
+// Template texts (those that could not be placed are left out), then titles.
+void Figure::PlanPainter::paintTexts() {
+    for (const PlacedText& t : plan_.texts) {
+        const QPointF a = plan_.anchor(t);
+        if (isFinite(a)) drawText(painter_, t, a);
+    }
+    for (const PlacedText& t : plan_.titles) drawText(painter_, t, plan_.anchor(t));
+}
+
+void Figure::PlanPainter::paintLegend() {
+    if (plan_.legend.isEmpty()) return;
+    painter_.save();
+    QColor fill(Qt::white);
+    fill.setAlphaF(kLegendFillAlpha);
+    painter_.setPen(pen(kLegendEdge, kEdgeWidthPt));
+    painter_.setBrush(fill);
+    painter_.drawRoundedRect(plan_.legend, px(kLegendCornerPt), px(kLegendCornerPt));
+    const QPointF corner = plan_.legend.topLeft();
+    painter_.setPen(Qt::NoPen);
+    for (const LegendBox::Entry& entry : plan_.legendBox.entries) {
+        const double r = entry.markerPx / 2;
+        if (r > 0) {
+            painter_.setBrush(entry.colour);
+            painter_.drawEllipse(corner + entry.marker, r, r);
+        }
+        drawText(painter_, entry.label, corner);
+    }
+    painter_.restore();
+}
+
+void Figure::render(QPainter& painter, QSize size) const {
+    const Plan plan = this->plan(size);
+    PlanPainter(*this, plan, painter, size).paint();
+}
+
+QImage Figure::renderImage(QSize size) const {
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    render(painter, image.size());
+    painter.end();
+    return image;
+}
+
+}  // namespace velorin::ternary

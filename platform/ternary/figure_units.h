@@ -1,0 +1,29 @@
+// The plane frame and the units every part of the figure shares. Internal to
+// platform/ternary.
+#pragma once
+
+#include <QPointF>
+#include <cmath>
+
+#include "platform/ternary/figure.h"
+
+namespace velorin::ternary {
+
+inline constexpr double kSqrt3Half = 0.86602540378443864676;
+
+// The triangle's corners in the plane frame.
+inline constexpr QPointF kTopCorner{0.5, kSqrt3Half};
+inline constexpr QPointF kLeftCorner{0, 0};
+inline constexpr QPointF kRightCorner{1, 0};
+
+// Lengths are given in points and turned into pixels at 100/72 px per point.
+inline double px(double pt) { return pt * kPixelsPerPoint; }
+
+// The diameter in pixels of a marker of `markerSize` square points; 0 for a
+// size that is not a positive number.
+inline double markerDiameterPx(double markerSize) {
+    if (!std::isfinite(markerSize) || markerSize <= 0) return 0;
+    return 2 * std::sqrt(markerSize / M_PI) * kPixelsPerPoint;
+}
+
+}  // namespace velorin::ternary

@@ -1,0 +1,55 @@
+// Texts as the figure lays them out: a block of lines in one font with its
+// metrics, and a block turned and placed by its anchor point.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "platform/ternary/figure.h"
+
+namespace velorin::ternary {
+
+// A text of one or more lines, laid out unturned with the baseline of its
+// last line at y = 0 and its left end at x = 0 (y pointing down).
+struct TextBlock {
+    QFont font;
+    QStringList lines;
+    std::vector<double> lineX;
+    double ascent = 0, descent = 0, lineSpacing = 0, width = 0;
+
+    QRectF rect() const {
+        const double above = (lines.size() - 1) * lineSpacing + ascent;
+        return QRectF(0, -above, width, above + descent);
+    }
+    double baseline(qsizetype i) const { return -(lines.size() - 1 - i) * lineSpacing; }
+};
+
+// `text` split into lines at '\n', in the figure's font at `sizePt` points;
+// with `centreLines` each line is centred on the widest one.
+TextBlock makeBlock(const QString& text, double sizePt, bool centreLines);
+
+// A text and where it stands relative to its anchor point (at 0, 0): `origin`
+// is where the block's own origin lands, `box` the turned bounding box.
+struct PlacedText {
+    QPointF frame;   // anchor in the plane frame
+    QPointF offset;  // extra pixel offset of the anchor (ticks, titles)
+    TextBlock block;
+    double rotationDeg = 0;
+    QPointF origin;
+    QRectF box;
+    QColor colour = Qt::black;
+    double opacity = 1;
+};
+
+// Sets `origin` and `box` of a text turned by its rotation: centred on its
+// anchor, or with the left end of its last baseline there.
+void place(PlacedText& p, Anchor anchor);
+// Centres a block's box at `centre` (relative to the anchor).
+void centreAt(PlacedText& p, QPointF centre);
+
+}  // namespace velorin::ternary
