@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/workbook/cell_window.h"
-#include "platform/workbook/format_readers.h"
-#include "platform/workbook/workbook_cells.h"
+#include "platform/workbook/workbook_file.h"
+#include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/workbook_reader.h"
 
 namespace wb = velorin::workbook;

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/workbook/workbook_reader.h"
+#include "platform/workbook/workbook_error.h"
 
 namespace velorin::workbook {
 

@@ -3,20 +3,13 @@
 // file's first bytes, never by its name.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/workbook/workbook_error.h"
 #include "platform/workbook/worksheet_table.h"
 
 namespace velorin::workbook {
-
-// Every failure of the reader: the message names the file and the cause in
-// plain words, e.g. `data.xlsx: the sheet "Data" is not in this workbook`.
-class WorkbookError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct SheetInfo {
     std::string name;

@@ -7,6 +7,8 @@
 // is really there, so a damaged or hostile file ends in a WorkbookError or in
 // fewer cells, never in a read out of bounds or an allocation the file's size
 // does not justify.
+#include "platform/workbook/xls_reader.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -17,21 +19,17 @@
 #include <utility>
 #include <vector>
 
-#include "platform/workbook/format_readers.h"
 #include "platform/workbook/xls_compound.h"
+#include "platform/workbook/xls_records.h"
 #include "platform/workbook/xls_text.h"
 
 namespace velorin::workbook::xls {
 
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
-
-// Record types.
+// Record types of the globals and of a sheet's cells.
 constexpr std::uint16_t kFormula = 0x0006;
-constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kFilePass = 0x002F;
-constexpr std::uint16_t kContinue = 0x003C;
 constexpr std::uint16_t kCodepage = 0x0042;
 constexpr std::uint16_t kBoundSheet = 0x0085;
 constexpr std::uint16_t kMulRk = 0x00BD;
@@ -50,183 +48,9 @@ constexpr std::uint16_t kTable = 0x0236;
 constexpr std::uint16_t kRk = 0x027E;
 constexpr std::uint16_t kFormula4 = 0x0406;
 constexpr std::uint16_t kSharedFormula = 0x04BC;
-constexpr std::uint16_t kBof = 0x0809;
 
 // BIFF8 and BIFF5 sheets have at most 256 columns; a cell beyond is damage.
 constexpr std::uint32_t kMaxColumns = 256;
-
-std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-double f64(const std::uint8_t* p) {
-    double d;
-    std::memcpy(&d, p, sizeof d);  // little-endian IEEE, as on every machine we build for
-    return d;
-}
-
-bool isAnyBof(std::uint16_t type) {
-    return (type & 0xFF) == 0x09 &&
-           ((type >> 8) == 0x00 || (type >> 8) == 0x02 || (type >> 8) == 0x04 || (type >> 8) == 0x08);
-}
-
-struct Record {
-    std::uint16_t type = 0;
-    Bytes data;
-    std::size_t offset = 0;  // of the record header in the stream
-};
-
-[[noreturn]] void fail(const std::string& path, const std::string& why) {
-    throw WorkbookError(displayName(path) + ": " + why);
-}
-
-// Walks the records of the stream from a given offset.
-class RecordCursor {
-public:
-    RecordCursor(Bytes stream, std::size_t pos, const std::string& path) : stream_(stream), pos_(pos), path_(path) {}
-
-    // False at the end of the stream (fewer than 4 bytes left).
-    bool next(Record& r) {
-        if (pos_ > stream_.size() || stream_.size() - pos_ < 4) return false;
-        const std::uint8_t* h = stream_.data() + pos_;
-        std::size_t len = u16(h + 2);
-        if (stream_.size() - pos_ - 4 < len) fail(path_, "the workbook stream is damaged (a record runs past its end)");
-        r.type = u16(h);
-        r.offset = pos_;
-        r.data = stream_.subspan(pos_ + 4, len);
-        pos_ += 4 + len;
-        return true;
-    }
-
-    // The type of the next record, if a whole one follows.
-    std::optional<std::uint16_t> peekType() const {
-        if (pos_ > stream_.size() || stream_.size() - pos_ < 4) return std::nullopt;
-        const std::uint8_t* h = stream_.data() + pos_;
-        if (stream_.size() - pos_ - 4 < u16(h + 2)) return std::nullopt;
-        return u16(h);
-    }
-
-    // The record's data followed by the data of the CONTINUE records after it.
-    std::vector<Bytes> withContinues(const Record& first) {
-        std::vector<Bytes> segments{first.data};
-        Record r;
-        while (peekType() == kContinue && next(r)) segments.push_back(r.data);
-        return segments;
-    }
-
-private:
-    Bytes stream_;
-    std::size_t pos_;
-    const std::string& path_;
-};
-
-// Reads a record that goes on in CONTINUE records. Plain bytes run straight
-// across the joins; the characters of a string that is cut at a join go on
-// after an option byte whose bit 0 gives their new width.
-class SegmentReader {
-public:
-    explicit SegmentReader(std::vector<Bytes> segments) : segs_(std::move(segments)) {}
-
-    std::size_t totalSize() const {
-        std::size_t n = 0;
-        for (auto s : segs_) n += s.size();
-        return n;
-    }
-
-    bool byte(std::uint8_t& v) {
-        while (seg_ < segs_.size() && off_ >= segs_[seg_].size()) {
-            ++seg_;
-            off_ = 0;
-        }
-        if (seg_ >= segs_.size()) return false;
-        v = segs_[seg_][off_++];
-        return true;
-    }
-    bool u16le(std::uint16_t& v) {
-        std::uint8_t a, b;
-        if (!byte(a) || !byte(b)) return false;
-        v = static_cast<std::uint16_t>(a | (b << 8));
-        return true;
-    }
-    bool u32le(std::uint32_t& v) {
-        std::uint16_t a, b;
-        if (!u16le(a) || !u16le(b)) return false;
-        v = a | (static_cast<std::uint32_t>(b) << 16);
-        return true;
-    }
-    bool skip(std::size_t n) {
-        while (n > 0) {
-            if (seg_ >= segs_.size()) return false;
-            std::size_t avail = segs_[seg_].size() - off_;
-            std::size_t take = std::min(avail, n);
-            off_ += take;
-            n -= take;
-            if (off_ >= segs_[seg_].size()) {
-                ++seg_;
-                off_ = 0;
-            }
-        }
-        return true;
-    }
-
-    // Appends `count` characters, one or two bytes wide.
-    bool chars(std::size_t count, bool wide, std::u16string& out) {
-        while (count > 0) {
-            if (seg_ >= segs_.size()) return false;
-            if (off_ >= segs_[seg_].size()) {
-                // The string goes on in the next segment, after its option byte.
-                if (++seg_ >= segs_.size()) return false;
-                off_ = 0;
-                if (segs_[seg_].empty()) continue;
-                wide = (segs_[seg_][off_++] & 0x01) != 0;
-                continue;
-            }
-            const std::uint8_t* p = segs_[seg_].data() + off_;
-            std::size_t avail = segs_[seg_].size() - off_;
-            std::size_t width = wide ? 2 : 1;
-            std::size_t n = std::min(count, avail / width);
-            if (n == 0) {  // half a character left: damage, go to the next segment
-                off_ = segs_[seg_].size();
-                continue;
-            }
-            for (std::size_t i = 0; i < n; ++i)
-                out.push_back(wide ? static_cast<char16_t>(u16(p + 2 * i)) : static_cast<char16_t>(p[i]));
-            off_ += n * width;
-            count -= n;
-        }
-        return true;
-    }
-
-    // A BIFF8 unicode string: character count (one or two bytes), option byte,
-    // optional rich-text run count and phonetic size, characters, then the
-    // runs and the phonetic data, which are skipped.
-    bool unicodeString(bool longCount, std::u16string& units) {
-        units.clear();
-        std::uint16_t cch = 0;
-        if (longCount) {
-            if (!u16le(cch)) return false;
-        } else {
-            std::uint8_t c;
-            if (!byte(c)) return false;
-            cch = c;
-        }
-        std::uint8_t options;
-        if (!byte(options)) return false;
-        std::uint16_t runs = 0;
-        std::uint32_t extSize = 0;
-        if ((options & 0x08) && !u16le(runs)) return false;
-        if ((options & 0x04) && !u32le(extSize)) return false;
-        if (!chars(cch, (options & 0x01) != 0, units)) return false;
-        if (!skip(std::size_t{runs} * 4)) return false;
-        return skip(extSize);
-    }
-
-private:
-    std::vector<Bytes> segs_;
-    std::size_t seg_ = 0;
-    std::size_t off_ = 0;
-};
 
 struct SheetEntry {
     std::string name;
@@ -271,9 +95,9 @@ std::string hex4(unsigned v) {
 
 // Tells the BIFF version from the stream's first record; only BIFF5 and BIFF8
 // are read.
-int biffVersion(const Record& bof, const std::string& path) {
+int biffVersion(const Record& bof, const WorkbookFile& file) {
     if (!isAnyBof(bof.type) || bof.data.size() < 4)
-        fail(path, "the workbook stream is damaged (it does not begin with a BOF record)");
+        file.fail("the workbook stream is damaged (it does not begin with a BOF record)");
     std::uint16_t version = u16(bof.data.data());
     std::uint16_t kind = u16(bof.data.data() + 2);
     if (bof.type == kBof) {
@@ -281,14 +105,11 @@ int biffVersion(const Record& bof, const std::string& path) {
         if (version == 0x0500) return 5;
     }
     const char* name = versionName(bof.type, version);
-    if (!name)
-        fail(path, "this workbook has an unknown BIFF version (" + hex4(version) +
-                       "), an unsupported version that Velorin does not read");
+    if (!name) file.fail("this workbook has an unknown BIFF version (" + hex4(version) + "), an unsupported version");
     // BIFF4 has workbooks (substream kind 0x0100); BIFF2 to 4 otherwise hold one sheet.
     std::string what = (bof.type >> 8) == 0x04 && kind == 0x0100 ? "workbook" : "worksheet";
-    fail(path, std::string("this is an ") + name + " " + what +
-                   ", an unsupported version that Velorin does not read "
-                   "(save it as .xlsx or as Excel 97-2003 .xls)");
+    file.fail(std::string("this is an ") + name + " " + what +
+              ", an unsupported version (save it as .xlsx or as Excel 97-2003 .xls)");
 }
 
 // The string of a LABEL or RSTRING record from `at` on (BIFF8: unicode
@@ -329,19 +150,18 @@ void readSst(SegmentReader r, std::vector<std::string>& sst) {
     }
 }
 
-Globals readGlobals(Bytes stream, const std::string& path, bool wantStrings) {
+Globals readGlobals(Bytes stream, const WorkbookFile& file, bool wantStrings) {
     Globals g;
-    RecordCursor cur(stream, 0, path);
+    RecordCursor cur(stream, 0, file);
     Record r;
-    if (!cur.next(r)) fail(path, "the workbook stream is empty or damaged");
-    g.biff = biffVersion(r, path);
+    if (!cur.next(r)) file.fail("the workbook stream is empty or damaged");
+    g.biff = biffVersion(r, file);
     while (cur.next(r)) {
         if (r.type == kEof || r.type == kBof) break;
         const std::uint8_t* d = r.data.data();
         std::size_t n = r.data.size();
         switch (r.type) {
-        case kFilePass:
-            fail(path, "the workbook is encrypted with a password, and Velorin cannot read encrypted workbooks");
+        case kFilePass: file.fail(kEncryptedWorkbook);
         case kCodepage:
             if (n >= 2) g.codepage = u16(d);
             break;
@@ -550,18 +370,18 @@ private:
 
 }  // namespace
 
-std::vector<SheetInfo> listSheets(const std::string& path) {
-    std::vector<std::uint8_t> stream = loadWorkbookStream(path);
-    Globals g = readGlobals(stream, path, false);
+std::vector<SheetInfo> listSheets(const WorkbookFile& file) {
+    std::vector<std::uint8_t> stream = loadWorkbookStream(file);
+    Globals g = readGlobals(stream, file, false);
     std::vector<SheetInfo> out;
     for (const auto& e : g.sheets)
         if (e.worksheet) out.push_back(SheetInfo{e.name, e.hidden});
     return out;
 }
 
-void readSheet(const std::string& path, const std::string& sheetName, CellSink& sink) {
-    std::vector<std::uint8_t> stream = loadWorkbookStream(path);
-    Globals g = readGlobals(stream, path, true);
+void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink) {
+    std::vector<std::uint8_t> stream = loadWorkbookStream(file);
+    Globals g = readGlobals(stream, file, true);
     const SheetEntry* entry = nullptr;
     for (const auto& e : g.sheets) {
         if (e.worksheet && e.name == sheetName) {
@@ -569,13 +389,13 @@ void readSheet(const std::string& path, const std::string& sheetName, CellSink& 
             break;
         }
     }
-    if (!entry) fail(path, "the sheet \"" + sheetName + "\" is not in this workbook");
+    if (!entry) file.fail("the sheet \"" + sheetName + "\" is not in this workbook");
 
     Bytes bytes(stream);
-    RecordCursor cur(bytes, entry->offset, path);
+    RecordCursor cur(bytes, entry->offset, file);
     Record bof;
     if (entry->offset >= bytes.size() || !cur.next(bof) || bof.type != kBof)
-        fail(path, "the sheet \"" + sheetName + "\" is damaged (its data is not where the workbook says)");
+        file.fail("the sheet \"" + sheetName + "\" is damaged (its data is not where the workbook says)");
     SheetWalker(g, sink).walk(cur);
 }
 

@@ -13,8 +13,6 @@ using workbook::appendUtf8;
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 // Windows-1252 0x80..0x9F; the five unassigned bytes keep their C1 code point.
 constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
@@ -24,20 +22,11 @@ constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0x0081, 0x201A, 0x0192
 }  // namespace
 
 void appendUtf8(std::string& out, std::u16string_view units) {
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-                char32_t lo = units[++i];
-                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-            } else {
-                appendUtf8(out, kReplacement);
-            }
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            appendUtf8(out, kReplacement);
-        } else {
-            appendUtf8(out, u);
-        }
+    for (std::size_t i = 0; i < units.size();) {
+        const std::int32_t next = i + 1 < units.size() ? units[i + 1] : -1;
+        const Utf16Decoded d = decodeUtf16(units[i], next);
+        appendUtf8(out, d.cp);
+        i += static_cast<std::size_t>(d.units);
     }
 }
 
@@ -137,7 +126,7 @@ std::string CodepageDecoder::decode(std::string_view bytes) {
             if (errno == E2BIG) continue;
             // An invalid or incomplete sequence: one replacement character for
             // its first byte, then carry on from a clean state.
-            appendUtf8(out, kReplacement);
+            appendUtf8(out, kReplacementCharacter);
             ++in;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);

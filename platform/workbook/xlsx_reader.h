@@ -1,25 +1,39 @@
-// The .xlsx/.xlsm reader with explicit bounds (tests use small ones).
+// The .xlsx/.xlsm reader: the package's relationships lead from the root to
+// the workbook part, its sheet list and shared strings, and to each
+// worksheet part, which is streamed cell by cell into a CellSink. Its bounds
+// are explicit (tests use small ones).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/workbook/cell_sink.h"
+#include "platform/workbook/workbook_file.h"
 #include "platform/workbook/workbook_reader.h"
-#include "platform/workbook/xlsx_package.h"
+#include "platform/workbook/zip_package.h"
 
 namespace velorin::workbook::xlsx {
 
-std::vector<SheetInfo> listSheets(const std::string& path, const Limits& limits);
+// Bounds on what one workbook may make the reader do.
+struct Limits {
+    // The most bytes one part may unpack to (see package::kDefaultMaxPartBytes).
+    std::uint64_t maxPartBytes = package::kDefaultMaxPartBytes;
+    // The most text the shared-string table may hold in memory.
+    std::uint64_t maxSharedTextBytes = std::uint64_t{512} << 20;
+};
+
 // How a worksheet's cells are parsed: by a fast scanner for the plain markup of
 // <sheetData>, with expat as its fallback, or by expat alone (tests compare them).
 enum class SheetParser { Fast, ExpatOnly };
 
-void readSheet(const std::string& path, const std::string& sheetName, CellSink& sink, const Limits& limits,
+// Both throw WorkbookError with a message that starts with the file's name.
+std::vector<SheetInfo> listSheets(const WorkbookFile& file, const Limits& limits);
+void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink, const Limits& limits,
                SheetParser parser = SheetParser::Fast);
 
-// The serial number of an ISO 8601 date and time ("2019-03-01T12:00:00") in
-// the 1900 or 1904 date system; false when the text is not such a date.
-bool isoDateToSerial(std::string_view text, bool date1904, double& serial);
+// The same with the default bounds: the entries of the formats table.
+std::vector<SheetInfo> listSheets(const WorkbookFile& file);
+void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink);
 
 }  // namespace velorin::workbook::xlsx

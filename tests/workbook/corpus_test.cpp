@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/workbook/cell_window.h"
-#include "platform/workbook/workbook_cells.h"
+#include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/workbook_reader.h"
 
 namespace fs = std::filesystem;

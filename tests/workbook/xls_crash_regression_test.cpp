@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/workbook/format_readers.h"
+#include "platform/workbook/workbook_file.h"
 #include "platform/workbook/workbook_reader.h"
 
 namespace velorin::workbook {

@@ -10,8 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/workbook/format_readers.h"
+#include "platform/workbook/workbook_file.h"
 #include "platform/workbook/workbook_reader.h"
+#include "platform/workbook/xls_reader.h"
 #include "platform/workbook/xls_text.h"
 
 namespace velorin::workbook {
@@ -67,7 +68,7 @@ std::vector<std::string> shown(const std::vector<Cell>& cells) {
 
 std::vector<Cell> readCells(const std::string& file, const std::string& sheet) {
     RecordingSink sink;
-    xls::readSheet(fixture(file), sheet, sink);
+    xls::readSheet(WorkbookFile(fixture(file)), sheet, sink);
     return sink.cells;
 }
 
@@ -82,7 +83,7 @@ class XlsSheetList : public testing::TestWithParam<SheetListCase> {};
 
 TEST_P(XlsSheetList, ListsWorksheetsInOrderWithHiddenFlags) {
     const auto& tc = GetParam();
-    auto got = xls::listSheets(fixture(tc.file));
+    auto got = xls::listSheets(WorkbookFile(fixture(tc.file)));
     ASSERT_EQ(got.size(), tc.sheets.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].name, tc.sheets[i].name) << i;
@@ -207,7 +208,7 @@ TEST(XlsCells, SharedStringTableSpreadOverManyContinueRecords) {
     // xlwt splits its 3,000-string table over CONTINUE records, cutting some
     // strings; every cell must still come out whole.
     RecordingSink sink;
-    xls::readSheet(fixture("xls_xlwt_basic.xls"), "Many strings", sink);
+    xls::readSheet(WorkbookFile(fixture("xls_xlwt_basic.xls")), "Many strings", sink);
     ASSERT_EQ(sink.cells.size(), 3000u);
     EXPECT_EQ(sink.sharedTexts, 3000);
     for (std::uint32_t i = 0; i < 1500; ++i) {
@@ -239,10 +240,10 @@ TEST_P(XlsErrors, FailsWithAMessageNamingFileAndCause) {
     const auto& tc = GetParam();
     try {
         if (tc.op == Op::List) {
-            xls::listSheets(fixture(tc.file));
+            xls::listSheets(WorkbookFile(fixture(tc.file)));
         } else {
             RecordingSink sink;
-            xls::readSheet(fixture(tc.file), tc.sheet, sink);
+            xls::readSheet(WorkbookFile(fixture(tc.file)), tc.sheet, sink);
         }
         ADD_FAILURE() << "no error";
     } catch (const WorkbookError& e) {
@@ -287,7 +288,7 @@ TEST(XlsErrors, NeitherCompoundFileNorBiffStream) {
         std::ofstream out(path, std::ios::binary);
         out << "Sample,Q,F,L\n";
     }
-    EXPECT_THROW(xls::listSheets(path.string()), WorkbookError);
+    EXPECT_THROW(xls::listSheets(WorkbookFile(path.string())), WorkbookError);
     std::filesystem::remove(path);
 }
 

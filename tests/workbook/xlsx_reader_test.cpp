@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "platform/workbook/cell_window.h"
-#include "platform/workbook/workbook_cells.h"
+#include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/workbook_reader.h"
 #include "platform/workbook/xlsx_reader.h"
+#include "platform/workbook/xlsx_sheet.h"
 
 namespace wb = velorin::workbook;
 
@@ -212,7 +213,7 @@ TEST(XlsxErrors, UnpackedSizeAndSharedTextAreCapped) {
     wb::xlsx::Limits small;
     small.maxPartBytes = 1u << 20;  // the part unpacks to 3 MiB
     try {
-        wb::xlsx::readSheet(fixture("large_part.xlsx"), "Big", sink, small);
+        wb::xlsx::readSheet(wb::WorkbookFile(fixture("large_part.xlsx")), "Big", sink, small);
         ADD_FAILURE() << "no error";
     } catch (const wb::WorkbookError& e) {
         EXPECT_NE(std::string(e.what()).find("large_part.xlsx: xl/worksheets/sheet1.xml unpacks to more than 1 MiB"),
@@ -220,11 +221,12 @@ TEST(XlsxErrors, UnpackedSizeAndSharedTextAreCapped) {
             << e.what();
     }
     // Within the default bound the same part reads.
-    wb::xlsx::readSheet(fixture("large_part.xlsx"), "Big", sink, wb::xlsx::Limits{});
+    wb::xlsx::readSheet(wb::WorkbookFile(fixture("large_part.xlsx")), "Big", sink, wb::xlsx::Limits{});
 
     wb::xlsx::Limits tinyText;
     tinyText.maxSharedTextBytes = 8;
-    EXPECT_THROW(wb::xlsx::readSheet(fixture("basic.xlsx"), "Data", sink, tinyText), wb::WorkbookError);
+    EXPECT_THROW(wb::xlsx::readSheet(wb::WorkbookFile(fixture("basic.xlsx")), "Data", sink, tinyText),
+                 wb::WorkbookError);
 }
 
 TEST(XlsxDates, IsoDatesInBothDateSystems) {

@@ -56,7 +56,7 @@ Outcome read(const std::string& path, const std::string& sheet, xlsx::SheetParse
     Recorder r;
     Outcome o;
     try {
-        xlsx::readSheet(path, sheet, r, xlsx::Limits{}, parser);
+        xlsx::readSheet(wb::WorkbookFile(path), sheet, r, xlsx::Limits{}, parser);
     } catch (const wb::WorkbookError& e) {
         o.error = e.what();
     }
@@ -69,7 +69,7 @@ void expectSamePaths(const std::string& path) {
     SCOPED_TRACE(path);
     std::vector<wb::SheetInfo> sheets;
     try {
-        sheets = xlsx::listSheets(path, xlsx::Limits{});
+        sheets = xlsx::listSheets(wb::WorkbookFile(path), xlsx::Limits{});
     } catch (const wb::WorkbookError&) {
         return;  // no sheet to read
     }

@@ -1,0 +1,18 @@
+// The .xls reader: BIFF8 (Excel 97-2003) and BIFF5 (Excel 5.0/95) workbooks,
+// in a compound file or as a bare BIFF stream. Both operations throw
+// WorkbookError with a message that starts with the file's name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/workbook/cell_sink.h"
+#include "platform/workbook/workbook_file.h"
+#include "platform/workbook/workbook_reader.h"
+
+namespace velorin::workbook::xls {
+
+std::vector<SheetInfo> listSheets(const WorkbookFile& file);
+void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink);
+
+}  // namespace velorin::workbook::xls

@@ -1,0 +1,197 @@
+#include "platform/workbook/xml_stream.h"
+
+#include <expat.h>
+#include <strings.h>
+
+#include <cstdint>
+#include <exception>
+
+#include "platform/workbook/workbook_error.h"
+
+namespace velorin::workbook::xml {
+
+namespace {
+
+constexpr int kChunkBytes = static_cast<int>(PartInput::kChunkBytes);
+
+struct ParseContext {
+    XML_Parser parser = nullptr;
+    XmlHandler* handler = nullptr;
+    std::exception_ptr failure;
+    bool doctype = false;
+    bool halted = false;
+    // Hand-off to a content scanner: allowed while the part is plain UTF-8.
+    bool scannable = false;
+    const char* chunk = nullptr;   // the chunk expat is parsing
+    std::uint64_t chunkStart = 0;  // its offset in the part
+    std::uint64_t handOffAt = 0;   // offset of the content handed off; 0: none
+    std::string handOffName;       // the element whose content it is
+};
+
+void halt(ParseContext* c) {
+    if (!c->halted) {
+        c->halted = true;
+        XML_StopParser(c->parser, XML_FALSE);
+    }
+}
+
+// After a start tag whose content the handler asks for: hands off unless the
+// tag is an empty-element tag ("<x/>") or its end lies before the chunk.
+void handOff(ParseContext* c, const XML_Char* name) {
+    c->handler->handOff = false;
+    if (!c->scannable) return;
+    const XML_Index at = XML_GetCurrentByteIndex(c->parser);
+    const int count = XML_GetCurrentByteCount(c->parser);
+    if (at < 0 || count <= 0) return;
+    const std::uint64_t end = static_cast<std::uint64_t>(at) + static_cast<std::uint64_t>(count);
+    if (end < c->chunkStart + 2) return;
+    const char* tagEnd = c->chunk + (end - c->chunkStart);
+    if (tagEnd[-1] != '>' || tagEnd[-2] == '/') return;
+    c->handOffAt = end;
+    c->handOffName = name;
+    halt(c);
+}
+
+void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
+    auto* c = static_cast<ParseContext*>(data);
+    if (c->halted) return;
+    try {
+        c->handler->start(localName(name), atts);
+    } catch (...) {
+        c->failure = std::current_exception();
+    }
+    if (c->failure || c->handler->done)
+        halt(c);
+    else if (c->handler->handOff)
+        handOff(c, name);
+}
+
+void XMLCALL onEnd(void* data, const XML_Char* name) {
+    auto* c = static_cast<ParseContext*>(data);
+    if (c->halted) return;
+    try {
+        c->handler->end(localName(name));
+    } catch (...) {
+        c->failure = std::current_exception();
+    }
+    if (c->failure || c->handler->done) halt(c);
+}
+
+void XMLCALL onText(void* data, const XML_Char* s, int len) {
+    auto* c = static_cast<ParseContext*>(data);
+    if (c->halted) return;
+    try {
+        c->handler->text(s, len);
+    } catch (...) {
+        c->failure = std::current_exception();
+        halt(c);
+    }
+}
+
+// Document type declarations (and with them entity definitions) are refused:
+// no workbook part needs one, and they are the way to entity bombs.
+void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto* c = static_cast<ParseContext*>(data);
+    c->doctype = true;
+    halt(c);
+}
+
+void XMLCALL onEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                      const XML_Char*, const XML_Char*) {
+    auto* c = static_cast<ParseContext*>(data);
+    c->doctype = true;
+    halt(c);
+}
+
+// Only UTF-8 parts are handed to a content scanner.
+void XMLCALL onXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
+    auto* c = static_cast<ParseContext*>(data);
+    if (encoding && strcasecmp(encoding, "UTF-8") != 0) c->scannable = false;
+}
+
+struct ParserGuard {
+    XML_Parser p;
+    ~ParserGuard() { XML_ParserFree(p); }
+};
+
+void setUp(XML_Parser p, ParseContext& ctx) {
+    XML_SetUserData(p, &ctx);
+    XML_SetElementHandler(p, onStart, onEnd);
+    XML_SetCharacterDataHandler(p, onText);
+    XML_SetStartDoctypeDeclHandler(p, onDoctype);
+    XML_SetEntityDeclHandler(p, onEntity);
+    XML_SetXmlDeclHandler(p, onXmlDecl);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+// UTF-16 (a byte order mark or a zero byte in the first two) is left to expat.
+bool looksLikeUtf16(const char* buf, std::size_t n) {
+    if (n < 2) return false;
+    const auto b0 = static_cast<unsigned char>(buf[0]), b1 = static_cast<unsigned char>(buf[1]);
+    return b0 == 0 || b1 == 0 || (b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE);
+}
+
+Outcome parse(const ZipPackage& pkg, const std::string& part, XmlHandler& h, ContentScanner* scanner) {
+    if (!pkg.has(part)) return Outcome::Missing;
+    const std::string& display = pkg.display();
+    PartInput input(pkg, part);
+    ParserGuard guard{XML_ParserCreate(nullptr)};  // the encoding comes from the document
+    if (guard.p == nullptr) throw WorkbookError(display + ": not enough memory to read " + part);
+    ParseContext ctx;
+    ctx.parser = guard.p;
+    ctx.handler = &h;
+    ctx.scannable = scanner != nullptr;
+    setUp(guard.p, ctx);
+    for (;;) {
+        auto* buf = static_cast<char*>(XML_GetBuffer(guard.p, kChunkBytes));
+        if (buf == nullptr) throw WorkbookError(display + ": not enough memory to read " + part);
+        const std::size_t n = input.read(buf);
+        if (ctx.chunkStart == 0 && looksLikeUtf16(buf, n)) ctx.scannable = false;
+        ctx.chunk = buf;
+        const XML_Status st = XML_ParseBuffer(guard.p, static_cast<int>(n), n == 0);
+        if (ctx.failure) std::rethrow_exception(ctx.failure);
+        if (ctx.doctype)
+            throw WorkbookError(display + ": the XML of " + part +
+                                " holds a document type declaration, which is refused");
+        if (h.done) return Outcome::Parsed;
+        if (ctx.handOffAt != 0) {
+            const std::size_t from = static_cast<std::size_t>(ctx.handOffAt - ctx.chunkStart);
+            const std::string_view first(buf + from, n - from);
+            return scanner->scan(ctx.handOffName, first, input) ? Outcome::Parsed : Outcome::ScannerDeclined;
+        }
+        if (st == XML_STATUS_ERROR) {
+            const XML_Error code = XML_GetErrorCode(guard.p);
+            throw WorkbookError(display + ": the XML of " + part + " is damaged at line " +
+                                std::to_string(XML_GetCurrentLineNumber(guard.p)) + " (" + XML_ErrorString(code) + ")");
+        }
+        if (n == 0) return Outcome::Parsed;
+        ctx.chunkStart += n;
+    }
+}
+
+}  // namespace
+
+std::string_view localName(const char* qualified) {
+    // One pass: the part after the last colon, and its length.
+    const char* start = qualified;
+    const char* p = qualified;
+    for (; *p; ++p)
+        if (*p == ':') start = p + 1;
+    return std::string_view(start, static_cast<std::size_t>(p - start));
+}
+
+const char* attribute(const char** atts, std::string_view name) {
+    for (const char** a = atts; a[0] != nullptr; a += 2)
+        if (localName(a[0]) == name) return a[1];
+    return nullptr;
+}
+
+bool parsePart(const ZipPackage& pkg, const std::string& part, XmlHandler& h) {
+    return parse(pkg, part, h, nullptr) != Outcome::Missing;
+}
+
+Outcome parsePart(const ZipPackage& pkg, const std::string& part, XmlHandler& h, ContentScanner& scanner) {
+    return parse(pkg, part, h, &scanner);
+}
+
+}  // namespace velorin::workbook::xml
