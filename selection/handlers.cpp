@@ -49,6 +49,7 @@ void pickRole(const Role& role, AppState& state, SelectionUi& ui) {
     const auto index = state.df->columnIndex(name);
     if (index < 0) throw std::runtime_error("the loaded worksheet has no column \"" + name + "\"");
     (state.*role.table)->column = state.df->columns[static_cast<std::size_t>(index)];
+    (state.*role.table)->headerRow = state.df->headerRow;
 }
 
 }  // namespace

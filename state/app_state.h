@@ -6,6 +6,7 @@
 // (see selection/selection_ui.h).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ namespace velorin {
 struct RoleTable {
     std::string columnName;
     std::optional<workbook::Column> column;
+    // The header row's number in the sheet the column came from (from 1), so
+    // that row key k can be named as the spreadsheet numbers it.
+    std::uint32_t headerRow = 0;
 };
 
 struct AppState {

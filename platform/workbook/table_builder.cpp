@@ -215,6 +215,7 @@ WorksheetTable TableBuilder::finish() {
     }
 
     t.rowCount = dataRows_;
+    t.headerRow = baseRow_ + 1;
     t.columns.reserve(ncols);
     for (std::size_t i = 0; i < ncols; ++i) {
         Column& col = slots_[minCol_ + i].column;

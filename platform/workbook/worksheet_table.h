@@ -104,6 +104,9 @@ struct WorksheetTable {
     std::vector<std::string> headers;  // header names, sheet order, unique
     std::vector<Column> columns;       // one per header, each rowCount long
     std::size_t rowCount = 0;          // number of data rows
+    // The header row's number as the spreadsheet shows it (from 1); data row k
+    // is sheet row headerRow + 1 + k. 0 for a sheet with no cell at all.
+    std::uint32_t headerRow = 0;
 
     // Index of the column whose header equals `name`, or -1.
     std::ptrdiff_t columnIndex(std::string_view name) const {

@@ -95,6 +95,7 @@ TEST_F(SelectionWindow, RolePicksSurviveAnotherSheetAndCombineByRowKey) {
     const AppState& s = win.state();
     ASSERT_TRUE(s.df_data_Apex && s.df_data_Apex->column);
     EXPECT_EQ(s.df_data_Apex->columnName, "Apex");  // the fixed name, not the header
+    EXPECT_EQ(s.df_data_Apex->headerRow, 1u) << "the sheet's own header row goes with the copy";
     EXPECT_EQ(s.name_selectedApex, "Qa");
     EXPECT_EQ(s.df_data_SeriesName->columnName, "SeriesName");
     EXPECT_EQ(cells(*s.df_data_SeriesName->column), (std::vector<std::string>{"g1", "g1", "g2"}));

@@ -82,6 +82,7 @@ TEST(TableBuilder, HeaderNames) {
 TEST(TableBuilder, LeadingEmptyRowsAndColumnsAreSkipped) {
     const auto t = build({txt(4, 2, "Q"), txt(4, 3, "F"), num(5, 2, 1), num(7, 3, 2), num(6, 5, 3)});
     EXPECT_EQ(t.headers, (Strings{"Q", "F", "Column E", "Column F"}));
+    EXPECT_EQ(t.headerRow, 5u) << "the header row is the sheet's fifth";
     ASSERT_EQ(t.rowCount, 3u);
     EXPECT_EQ(dump(t.columns[0]), (Strings{"n:1", "", ""}));
     EXPECT_EQ(dump(t.columns[1]), (Strings{"", "", "n:2"}));
@@ -104,6 +105,7 @@ TEST(TableBuilder, LaterCellWinsAndOrderDoesNotMatter) {
     const auto a = build(rowMajor), b = build(shuffled);
     EXPECT_EQ(a.headers, b.headers);
     EXPECT_EQ(a.rowCount, b.rowCount);
+    EXPECT_EQ(b.headerRow, 2u) << "a cell above the first one read moves the header row up";
     ASSERT_EQ(b.columns.size(), 2u);
     EXPECT_EQ(dump(b.columns[0]), (Strings{"n:1", "n:3"}));
     EXPECT_EQ(dump(b.columns[1]), (Strings{"n:2", ""}));
