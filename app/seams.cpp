@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -43,6 +44,30 @@ protected:
     }
 };
 
+// Where the toolkit's own settings are sent: a path that is no folder and can
+// never be made one, so every read there finds nothing and every write fails.
+constexpr const char* kNoSettingsPath = "/dev/null";
+
+// Runs one of the toolkit's file dialogs so that it keeps nothing. Left alone,
+// each dialog reads its last folder, history, side bar and view from the
+// toolkit's settings files (the user's, under the home folder and shared by
+// every program built on the toolkit, and the system's) when it is made, and
+// writes them back to the user's when it goes. Before the first dialog the
+// toolkit's settings are pointed where nothing can be read or written; the
+// dialog then opens with its own defaults, silently. The program itself keeps
+// no settings, so nothing else is affected.
+template <typename Show>
+auto withoutToolkitSettings(Show show) {
+    static const bool pointedAway = [] {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, QString::fromLatin1(kNoSettingsPath));
+        return true;
+    }();
+    (void)pointedAway;
+    return show();
+}
+
 QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                                    QMessageBox::StandardButtons buttons) {
     FittingMessageBox box(icon, title, text, buttons, parent);
@@ -69,7 +94,7 @@ void QtSeams::inform(QWidget* parent, const QString& title, const QString& text)
 
 QString QtSeams::openFileName(QWidget* parent) {
     // No title, filter or start directory of ours: the dialog's own defaults.
-    return QFileDialog::getOpenFileName(parent);
+    return withoutToolkitSettings([parent] { return QFileDialog::getOpenFileName(parent); });
 }
 
 void QtSeams::exitProcess(int status) {

@@ -22,6 +22,7 @@ public:
     // Information icon, one OK button.
     virtual void inform(QWidget* parent, const QString& title, const QString& text) = 0;
     // The toolkit's open-file dialog with its own defaults; "" when cancelled.
+    // The real one neither reads nor writes the toolkit's settings file.
     virtual QString openFileName(QWidget* parent) = 0;
     // Ends the process at once with `status`, after flushing standard output.
     // The real one does not return; a scripted one records the status and returns.

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "app/seams.h"
@@ -120,6 +124,8 @@ TEST(QtSeams, EachBoxHasItsIconButtonsTitleAndTextAndReturnsTheAnswer) {
 }
 
 TEST(QtSeams, TheAboutBoxIsDrawnInTheCaptionFont) {
+    // Whatever an earlier test left, the box must get the font from myAbt itself.
+    QApplication::setFont(QFont("Serif", 9), "QMessageBox");
     QtSeams seams;
     QString error;
     const auto win = startUp(seams, VELORIN_SOURCE_DIR, &error);
@@ -154,6 +160,76 @@ TEST(QtSeams, TheOpenFileDialogGivesThePathOrNothingWhenCancelled) {
                    QMetaObject::invokeMethod(dialog, "accept");
                });
     EXPECT_EQ(got, file);
+}
+
+// Every file and folder under `dir`, hidden ones included, with each file's bytes.
+std::map<std::string, std::string> contents(const QString& dir) {
+    std::map<std::string, std::string> found;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        found[QDir(dir).relativeFilePath(path).toStdString()] =
+            it.fileInfo().isFile() && file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(folder)";
+    }
+    return found;
+}
+
+// The toolkit's settings file as another program's dialog would have left it:
+// a last folder, a history and a side-bar entry elsewhere, and the list view.
+QByteArray otherProgramsSettings(const QString& elsewhere) {
+    const QByteArray url = QUrl::fromLocalFile(elsewhere).toString().toUtf8();
+    return "[FileDialog]\nhistory=" + url + "\nlastVisited=" + url + "\nshortcuts=" + url + "\nviewMode=List\n";
+}
+
+TEST(QtSeams, TheOpenFileDialogNeitherReadsNorWritesTheToolkitSettings) {
+    // The dialog runs in a process of its own, whose toolkit starts with the
+    // home and configuration folder given here; it is cancelled once shown.
+    for (const bool seeded : {false, true}) {
+        SCOPED_TRACE(seeded ? "another program's settings in place" : "a fresh home");
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        QDir(root.path()).mkpath("home");
+        QDir(root.path()).mkpath("config");
+        QDir(root.path()).mkpath("work");
+        QDir(root.path()).mkpath("elsewhere");
+        const QString home = root.filePath("home"), config = root.filePath("config");
+        const QString work = root.filePath("work"), elsewhere = root.filePath("elsewhere");
+        if (seeded) {
+            QFile file(QDir(config).filePath("QtProject.conf"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(otherProgramsSettings(elsewhere));
+        }
+        const auto homeBefore = contents(home), configBefore = contents(config);
+
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        probe.setProcessEnvironment(env);
+        probe.setWorkingDirectory(work);
+        probe.start(VELORIN_DIALOG_PROBE, {});
+        ASSERT_TRUE(probe.waitForStarted(30000));
+        ASSERT_TRUE(probe.waitForFinished(60000));
+        const QString shown = QString::fromLocal8Bit(probe.readAllStandardOutput());
+        ASSERT_EQ(probe.exitCode(), 0) << shown.toStdString() << probe.readAllStandardError().toStdString();
+
+        // The dialog's own defaults: the working directory, which alone is in its history, and the detail view.
+        EXPECT_TRUE(shown.contains("directory " + work + "\n")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("history " + work + "\n")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("view Detail\n")) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(elsewhere)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("chosen \n")) << shown.toStdString();
+        // Nothing written, not even a lock file.
+        EXPECT_EQ(contents(home), homeBefore);
+        EXPECT_EQ(contents(config), configBefore);
+        if (!seeded) {
+            EXPECT_TRUE(contents(home).empty());
+            EXPECT_TRUE(contents(config).empty());
+        }
+    }
 }
 
 TEST(QtSeamsDeathTest, ExitEndsAtOnceWithTheStatusAndLosesNoEchoedLine) {
