@@ -2,13 +2,23 @@
 #include <QApplication>
 #include <QDir>
 #include <clocale>
+#include <csignal>
 #include <iostream>
 
 #include "app/seams.h"
 #include "app/startup.h"
 
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+// The program takes no command-line arguments and ignores any it is given.
+int main() {
+    // A console whose reader has gone (velorin | head -1) ends nothing: a
+    // write to it fails, and the failure is ignored where it happens.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The toolkit is handed the program's name alone, so none of its own
+    // options (-platform, -style, ...) can change or end the program.
+    static int toolkitArgc = 1;
+    static char programName[] = "velorin";
+    static char* toolkitArgv[] = {programName, nullptr};
+    QApplication app(toolkitArgc, toolkitArgv);
     // Qt adopts the user's locale for the C library; numbers read and written
     // by the program always use a decimal point, whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");

@@ -311,6 +311,7 @@ void MainWindow::runHandler(const char* name, const std::function<void()>& body)
     } catch (...) {
         err_ << "velorin: " << name << ": unknown error" << std::endl;
     }
+    err_.clear();    // a diagnostic the console could not take is lost, not the next one
     setBusy(false);  // a handler that failed while busy must not leave the wait cursor behind
 }
 

@@ -112,6 +112,9 @@ void Triplot_drop_cmd(AppState& state, SelectionUi& ui, std::ostream& out) {
     const diagram::DiagramType* row = diagram::findDiagramType(type);
     if (row && !row->hint.empty()) ui.addTriplotTooltip(std::string(row->hint));
     out << type << '\n' << std::flush;
+    // A console that can't take the line (its reader has gone) is no failure;
+    // the next pick tries again.
+    out.clear();
 }
 
 }  // namespace velorin::selection

@@ -17,7 +17,8 @@ void Apex_drop_cmd(AppState& state, SelectionUi& ui);
 void LeftBase_drop_cmd(AppState& state, SelectionUi& ui);
 void RightBase_drop_cmd(AppState& state, SelectionUi& ui);
 void SeriesName_drop_cmd(AppState& state, SelectionUi& ui);
-// Writes the type and a newline to `out`, flushed at once.
+// Writes the type and a newline to `out`, flushed at once; a write that fails
+// is ignored and leaves `out` ready for the next one.
 void Triplot_drop_cmd(AppState& state, SelectionUi& ui, std::ostream& out);
 
 }  // namespace velorin::selection

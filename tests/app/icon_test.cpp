@@ -1,11 +1,17 @@
 // The icon comes from the current working directory and nowhere else; without
-// it the program stops before any window shows.
+// it the program stops before any window shows. That early end also lets the
+// real program be run to its end with arguments and with a closed console.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 
 #include "app/startup.h"
@@ -89,6 +95,60 @@ TEST(Icon, TheProgramStartedElsewhereShowsNoWindowAndExitsWithADiagnostic) {
         EXPECT_TRUE(err.contains("velorin: cannot load the icon")) << err.toStdString();
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
     }
+}
+
+TEST(Icon, TheToolkitIsGivenNoneOfTheProgramsArguments) {
+    // Options the toolkit would act on before start-up: an unknown platform
+    // ends the process at once, an unknown style is reported. Given to the
+    // program, they change nothing: it stops at the missing icon as ever.
+    const QStringList argumentLists[] = {{"-platform", "nosuch"}, {"-style", "nosuch"}};
+    for (const QStringList& arguments : argumentLists) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QTemporaryDir workingDir;
+        ASSERT_TRUE(workingDir.isValid());
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(workingDir.path());
+        process.start(VELORIN_BINARY, arguments);
+        ASSERT_TRUE(process.waitForStarted(30000));
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+        EXPECT_EQ(err.count("velorin: cannot load the icon"), 1) << err.toStdString();
+        EXPECT_FALSE(err.contains("nosuch")) << err.toStdString();
+    }
+}
+
+TEST(Icon, ADiagnosticThatTheConsoleCantTakeEndsNothing) {
+    // The program's console is a pipe whose reader has gone, as in
+    // "velorin 2>&1 | head -0": the diagnostic can't be written, and the
+    // program still ends with its own status instead of being killed.
+    QTemporaryDir workingDir;
+    ASSERT_TRUE(workingDir.isValid());
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);
+    const QByteArray program = VELORIN_BINARY;
+    const QByteArray where = workingDir.path().toLocal8Bit();
+    const pid_t pid = fork();  // QT_QPA_PLATFORM=offscreen is in this process's environment
+    if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever this test process does
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[1]);
+        if (chdir(where.constData()) != 0) _exit(126);
+        execl(program.constData(), program.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST(Icon, AGoodIconBecomesTheDefaultOfEveryTopLevelWindow) {

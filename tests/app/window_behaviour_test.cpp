@@ -11,9 +11,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 
 #include "app/option_menu.h"
+#include "app/startup.h"
 #include "platform/ternary/figure_widget.h"
 #include "scripted_seams.h"
 
@@ -291,10 +294,56 @@ TEST(DiagramTypeMenu, APickReachesItsHandler) {
     ASSERT_EQ(rock->text(), QString("Plutonic Rock"));
     rock->trigger();
     EXPECT_EQ(w.win->Triplot_dropdown->displayedText(), QString("Plutonic Rock"));
-    // The handler either echoes the type or, while it is being written, says why not.
-    const bool echoed = w.out.str() == "Plutonic Rock\n";
-    const bool reported = w.err.str().rfind("velorin: Triplot_drop_cmd: ", 0) == 0;
-    EXPECT_TRUE(echoed != reported) << "out: " << w.out.str() << " err: " << w.err.str();
+    EXPECT_EQ(w.out.str(), "Plutonic Rock\n");
+    EXPECT_EQ(w.err.str(), "");
+}
+
+// A console that takes nothing, as when its reader has gone: every write
+// fails, and each attempt is counted.
+class ClosedConsole : public std::streambuf {
+public:
+    int attempts = 0;
+
+protected:
+    int_type overflow(int_type) override {
+        ++attempts;
+        return traits_type::eof();
+    }
+    std::streamsize xsputn(const char*, std::streamsize) override {
+        ++attempts;
+        return 0;
+    }
+};
+
+TEST(Console, AWriteThatFailsEndsNothingAndTheNextOneIsTried) {
+    ClosedConsole outBuf, errBuf;
+    std::ostream out(&outBuf), err(&errBuf);
+    ScriptedSeams seams;
+    QString error;
+    const auto win = startUp(seams, VELORIN_SOURCE_DIR, &error, out, err);
+    ASSERT_NE(win, nullptr) << error.toStdString();
+    win->show();
+
+    // Each diagram-type pick tries its echo and runs to its end.
+    for (const char* type : {"Sandstone", "Plutonic Rock"}) {
+        SCOPED_TRACE(type);
+        const int before = outBuf.attempts;
+        ASSERT_TRUE(testing::pick(win->Triplot_dropdown, type));
+        EXPECT_GT(outBuf.attempts, before) << "the echo was not tried";
+        EXPECT_EQ(win->state().name_selectedTriplot, type);
+    }
+    EXPECT_EQ(win->Triplot_dropdown->toolTipTexts().size(), 2);
+    EXPECT_EQ(errBuf.attempts, 0) << "a lost echo is no failure";
+
+    // Each failing handler tries its diagnostic; the window goes on.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int before = errBuf.attempts;
+        ASSERT_TRUE(testing::pick(win->sheet_dropdown, ""));  // no workbook yet: sheet_drop_cmd fails
+        EXPECT_GT(errBuf.attempts, before) << "the diagnostic was not tried";
+    }
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_TRUE(seams.exits.empty());
 }
 
 // ---- the plot area each Plot puts in place --------------------------------------
