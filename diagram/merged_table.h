@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ struct MergedColumn {
     workbook::CellKind kind(std::size_t row) const {
         return row < column->size() ? column->kind(row) : workbook::CellKind::Empty;
     }
-    double number(std::size_t row) const { return column->number(row); }
+    // The cell's number; not-a-number where it holds none: an empty cell, a
+    // text, or a row past the column's end.
+    double number(std::size_t row) const {
+        return kind(row) == workbook::CellKind::Number ? column->number(row) : std::numeric_limits<double>::quiet_NaN();
+    }
 };
 
 // The four role columns side by side, as long as the longest of them. The

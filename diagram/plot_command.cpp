@@ -19,13 +19,39 @@ constexpr double kFigureHeightInches = 10;
 constexpr double kAxisTitleSize = 12;  // points
 constexpr double kGridOpacity = 0.6;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+// Every white-space character of Unicode, in UTF-8: the ASCII controls tab to
+// carriage return, the blank, next line, the no-break space (which a size
+// copied from a spreadsheet or a web page carries), the ogham space mark, the
+// en quad to the hair space, the line and paragraph separators, the narrow
+// no-break space, the medium mathematical space and the ideographic space.
+// A whole sequence at either end of UTF-8 text is always one whole character.
+constexpr std::string_view kWhiteSpace[] = {
+    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+};
+
+// `text` without the white space at its start and end.
+std::string_view trimWhiteSpace(std::string_view text) {
+    const auto leading = [&] {
+        for (std::string_view space : kWhiteSpace)
+            if (text.starts_with(space)) return space.size();
+        return std::size_t{0};
+    };
+    const auto trailing = [&] {
+        for (std::string_view space : kWhiteSpace)
+            if (text.ends_with(space)) return space.size();
+        return std::size_t{0};
+    };
+    while (const std::size_t n = leading()) text.remove_prefix(n);
+    while (const std::size_t n = trailing()) text.remove_suffix(n);
+    return text;
+}
 
 }  // namespace
 
 std::optional<double> parseMarkerSize(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    text = trimWhiteSpace(text);
     // Check the form by hand: strtod alone would also take "inf", "nan" and hex.
     std::size_t i = 0;
     const auto digits = [&] {

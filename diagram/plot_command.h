@@ -37,8 +37,9 @@ inline constexpr const char* kSumWarningText = "Sum of data should be 1\nPlease 
 // Returns normally when the sum warning ended the press or the figure was shown.
 void btnPlot(const AppState& state, PlotUi& ui);
 
-// The marker size: the whole text, white space around it aside, must be a
-// decimal number (sign, digits with an optional point, optional exponent).
+// The marker size: the whole UTF-8 text, any Unicode white space around it
+// aside, must be a decimal number in ASCII (sign, digits with an optional
+// point, optional exponent).
 std::optional<double> parseMarkerSize(std::string_view text);
 
 }  // namespace velorin::diagram

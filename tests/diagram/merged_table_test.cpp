@@ -53,6 +53,15 @@ TEST(MarkerSize, AcceptsDecimalNumbersOnly) {
         {"", {}},         {"   ", {}},      {"4,5", {}},      {"abc", {}},     {"40px", {}},
         {"inf", {}},      {"nan", {}},      {"0x10", {}},     {"1e", {}},      {".", {}},
         {"4 0", {}},      {"e5", {}},       {"--4", {}},
+        // Any white space of Unicode around it: the no-break space of a size
+        // copied from a spreadsheet or a web page, and the others.
+        {"\u00A040\u00A0", 40},
+        {"\u3000 4e1\u2003\t", 40},
+        {"\u0085\u168040\u2028\u2029", 40},
+        {"\u2000\u200A40\u202F\u205F", 40},
+        {"\r\v\f40\n", 40},
+        // Not white space, or not at either end; the number itself is ASCII.
+        {"\u200B40", {}},  {"40\uFEFF", {}},  {"4\u00A00", {}},  {"\u00A0", {}},  {"\uFF14\uFF10", {}},  {"\xC2", {}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -134,6 +143,28 @@ TEST(Series, FirstAppearanceExactEqualityAndTheEmptyValue) {
     EXPECT_EQ(sets[4].t, (std::vector<double>{0.6, 0.8}));  // the number 7
     EXPECT_EQ(sets[5].t, (std::vector<double>{0.9}));       // the text "7"
     for (const auto& set : sets) EXPECT_EQ(set.markerSize, 40);
+}
+
+TEST(MergedColumn, ANumberIsReadOnlyFromANumberCell) {
+    // A cell past the column's end is empty and holds no number, like an empty
+    // cell or a text: each reads as not-a-number, never as a stored value.
+    const workbook::Column c = column({0.5, "n/a", {}});
+    const MergedColumn merged{&c, "Q"};
+    EXPECT_EQ(merged.number(0), 0.5);
+    for (std::size_t row : {1u, 2u, 3u, 1000u}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(std::isnan(merged.number(row)));
+    }
+    EXPECT_EQ(merged.kind(3), workbook::CellKind::Empty);
+
+    // The series split reads every component of a row with a series, also past
+    // the end of a shorter column (the sum test would have stopped such a press).
+    const AppState s = stateWith(column({"A", "A"}), column({0.2, 0.2}), column({0.3, 0.3}), column({0.5}));
+    const auto sets = splitSeries(mergeRoles(s), 40);
+    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_EQ(sets[0].r.size(), 2u);
+    EXPECT_EQ(sets[0].r[0], 0.5);
+    EXPECT_TRUE(std::isnan(sets[0].r[1]));
 }
 
 TEST(Series, LegendTextsOfNumbersAndMissingSeriesCells) {
