@@ -32,8 +32,10 @@ public:
     ShownWindow w;
     MainWindow& win = *w.win;
 
-    void SetUp() override {
-        w.seams.fileNames.push_back(VELORIN_FIXTURES "/plot_cases.xlsx");
+    void SetUp() override { open("plot_cases.xlsx"); }
+    // File > Open on one of the fixture workbooks.
+    void open(const char* name) {
+        w.seams.fileNames.push_back(QStringLiteral(VELORIN_FIXTURES "/") + name);
         win.filemenu->actions().front()->trigger();
         QApplication::processEvents();
     }
@@ -103,10 +105,14 @@ TEST_F(PlotWindow, TwoPressesGiveTheSamePicture) {
     press();
     ASSERT_NE(shownFigure(), nullptr);
     const QImage first = win.currentPlotArea()->grab().toImage();
-    press(" 4e1 ");  // the same size written otherwise
-    ASSERT_NE(shownFigure(), nullptr);
-    const QImage second = win.currentPlotArea()->grab().toImage();
-    EXPECT_EQ(first, second);
+    // The same size written otherwise, with blanks or with the no-break spaces of a copied cell.
+    for (const char* same : {" 4e1 ", "\u00A040\u00A0"}) {
+        const QFrame* before = win.currentPlotArea();
+        press(same);
+        ASSERT_NE(win.currentPlotArea(), before) << same << ": not read as a size";
+        ASSERT_NE(shownFigure(), nullptr) << same;
+        EXPECT_EQ(win.currentPlotArea()->grab().toImage(), first) << same;
+    }
 }
 
 TEST_F(PlotWindow, ABadMarkerSizeKeepsTheEarlierDiagram) {
@@ -130,31 +136,38 @@ TEST_F(PlotWindow, FailuresLeaveAnEmptyPlotArea) {
         const char* name;
         std::function<void(PlotWindow&)> arrange;
         int warnings;     // sum warnings this press shows
-        int diagnostics;  // diagnostic lines it writes
+        int diagnostics;  // diagnostic lines the press writes
     };
     const Case cases[] = {
         {"text component", [](PlotWindow& t) { t.choose("Text"); }, 0, 1},
         {"same header twice", [](PlotWindow& t) { t.choose("Good", "Q", "F", "Q"); }, 0, 1},
         {"percentages", [](PlotWindow& t) { t.choose("Percent"); }, 1, 0},
         {"empty component", [](PlotWindow& t) { t.choose("Short"); }, 1, 0},
+        // The apex's last pick failed: an empty sheet is held, which has no column "Q".
+        {"a role without a column",
+         [](PlotWindow& t) {
+             t.open("with_empty_sheet.xlsx");
+             pick(t.win.sheet_dropdown, "Empty");
+             pick(t.win.Apex_dropdown, "Q");
+         },
+         0, 1},
     };
     pick(win.Triplot_dropdown, "Plutonic Rock");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        open("plot_cases.xlsx");
         choose("Good");
         press();
         ASSERT_NE(shownFigure(), nullptr) << w.err.str();
         QFrame* before = win.currentPlotArea();
         const int warningsBefore = warnings();
-        const std::string errBeforeText = w.err.str();
-        const auto errBefore = std::count(errBeforeText.begin(), errBeforeText.end(), '\n');
+        const auto diagnosticsBefore = plotDiagnostics().size();
         c.arrange(*this);
         press();
         EXPECT_NE(win.currentPlotArea(), before);
         EXPECT_EQ(shownFigure(), nullptr);
         EXPECT_EQ(warnings() - warningsBefore, c.warnings);
-        const std::string err = w.err.str();
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n') - errBefore, c.diagnostics) << err;
+        EXPECT_EQ(plotDiagnostics().size() - diagnosticsBefore, static_cast<std::size_t>(c.diagnostics)) << w.err.str();
     }
     const auto& warn =
         *std::find_if(w.seams.calls.begin(), w.seams.calls.end(), [](const auto& c) { return c.kind == Kind::Warn; });

@@ -65,6 +65,12 @@ protected:
 };
 
 TEST_F(SelectionWindow, OpenListsTheSheetsAndLoadsNothing) {
+    // A workbook with a single sheet: that sheet too waits for the user's pick.
+    open(fixture("changed_before.xlsx"));
+    EXPECT_EQ(win.sheet_dropdown->choices(), QStringList{"Data"});
+    EXPECT_EQ(shown(Menu::Sheet), "");
+    EXPECT_FALSE(win.state().df.has_value());
+
     open(fixture("data_notes.xlsx"));
     EXPECT_EQ(win.sheet_dropdown->choices(), (QStringList{"Data", "Notes"}));
     EXPECT_EQ(shown(Menu::Sheet), "");
@@ -107,11 +113,13 @@ TEST_F(SelectionWindow, RolePicksSurviveAnotherSheetAndCombineByRowKey) {
     }
     // Nothing chosen from A was dropped.
     EXPECT_EQ(s.name_selectedApex, "Qa");
+    ASSERT_TRUE(s.df_data_Apex->column);
     EXPECT_EQ(s.df_data_Apex->column->size(), 3u);
 
     // Only the apex from B: four rows beside A's three.
     pick(win.Apex_dropdown, "Qb");
     EXPECT_EQ(s.name_selectedApex, "Qb");
+    ASSERT_TRUE(s.df_data_Apex->column && s.df_data_LeftBase && s.df_data_LeftBase->column);
     EXPECT_EQ(s.df_data_Apex->column->size(), 4u);
     EXPECT_EQ(s.name_selectedLeftBase, "Fa");
     EXPECT_EQ(s.df_data_LeftBase->column->size(), 3u);
@@ -133,33 +141,63 @@ TEST_F(SelectionWindow, PickingTheShownSheetAgainReadsTheFileAgain) {
     pick(win.sheet_dropdown, "Data");
     EXPECT_EQ(columnChoices(Menu::Apex), (QStringList{"Quartz", "Feldspar", "Lithics", "Group"}));
     EXPECT_EQ(shown(Menu::Apex), "");
+    ASSERT_TRUE(win.state().df);
     EXPECT_EQ(win.state().df->rowCount, 2u);
     // The role pick from before the change is untouched.
     EXPECT_EQ(win.state().name_selectedApex, "Q");
+    ASSERT_TRUE(win.state().df_data_Apex && win.state().df_data_Apex->column);
     EXPECT_EQ(win.state().df_data_Apex->column->size(), 1u);
 }
 
-TEST_F(SelectionWindow, ACancelledOpenAfterAGoodOneKeepsWhatWasLoaded) {
+TEST_F(SelectionWindow, AFailedOpenAfterAGoodOneChangesOnlyThePath) {
+    QTemporaryDir dir;
+    const QString junk = dir.filePath("notes.xlsx");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("just some text, not a workbook\n");
+    }
     open(fixture("data_notes.xlsx"));
     pick(win.sheet_dropdown, "Data");
     pick(win.Apex_dropdown, "Q");
-    open("");  // the dialog is cancelled
-    EXPECT_EQ(win.state().file_name_open, "");
-    EXPECT_NE(lastDiagnostic().find("velorin: myOpen: "), std::string::npos) << w.err.str();
-    EXPECT_EQ(win.sheet_dropdown->choices(), (QStringList{"Data", "Notes"}));
-    EXPECT_TRUE(win.state().df.has_value());
-    EXPECT_EQ(win.state().name_selectedApex, "Q");
+    pick(win.LeftBase_dropdown, "F");
+    pick(win.RightBase_dropdown, "L");
+    pick(win.SeriesName_dropdown, "Sample");
+    const struct {
+        const char* name;
+        QString path;
+    } failures[] = {{"cancelled", ""}, {"not a workbook", junk}, {"missing", dir.filePath("gone.xlsx")}};
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        const int before = diagnosticCount();
+        open(failure.path);
+        EXPECT_EQ(win.state().file_name_open, failure.path.toStdString());
+        EXPECT_EQ(diagnosticCount(), before + 1);
+        EXPECT_EQ(lastDiagnostic().rfind("velorin: myOpen: ", 0), 0u) << lastDiagnostic();
+        // The menus keep their entries and what they show.
+        EXPECT_EQ(win.sheet_dropdown->choices(), (QStringList{"Data", "Notes"}));
+        EXPECT_EQ(columnChoices(Menu::Apex), (QStringList{"Sample", "Q", "F", "L"}));
+        const QString texts[] = {shown(Menu::Sheet), shown(Menu::Apex), shown(Menu::LeftBase), shown(Menu::RightBase),
+                                 shown(Menu::SeriesName)};
+        EXPECT_EQ(QStringList(std::begin(texts), std::end(texts)), (QStringList{"Data", "Q", "F", "L", "Sample"}));
+        ASSERT_TRUE(win.state().df.has_value());
+        EXPECT_EQ(win.state().df->headers, (std::vector<std::string>{"Sample", "Q", "F", "L"}));
+        EXPECT_EQ(win.state().name_selectedApex, "Q");
+    }
 
-    // Every sheet pick fails until an Open succeeds; only the displayed text changes.
+    // Every sheet pick fails until an Open succeeds; only the worksheet menu's text changes.
     const int before = diagnosticCount();
     pick(win.sheet_dropdown, "Notes");
     EXPECT_EQ(diagnosticCount(), before + 1);
     EXPECT_EQ(lastDiagnostic().rfind("velorin: sheet_drop_cmd: ", 0), 0u) << lastDiagnostic();
     EXPECT_EQ(shown(Menu::Sheet), "Notes");
+    EXPECT_EQ(shown(Menu::Apex), "Q");
+    ASSERT_TRUE(win.state().df.has_value());
     EXPECT_EQ(win.state().df->headers, (std::vector<std::string>{"Sample", "Q", "F", "L"}));
 
     // A column pick still copies from the sheet held.
     pick(win.LeftBase_dropdown, "F");
+    ASSERT_TRUE(win.state().df_data_LeftBase && win.state().df_data_LeftBase->column);
     EXPECT_EQ(win.state().df_data_LeftBase->column->size(), 2u);
 }
 
@@ -231,29 +269,45 @@ TEST_F(SelectionWindow, FailuresLeaveWhatTheEarlierStepsChanged) {
     ASSERT_TRUE(QFile::copy(fixture("data_notes.xlsx"), path));
     open(path);
     pick(win.sheet_dropdown, "Data");
+    pick(win.SeriesName_dropdown, "Sample");
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::copy(fixture("changed_before.xlsx"), path));  // holds Data only
     pick(win.sheet_dropdown, "Notes");
     EXPECT_EQ(lastDiagnostic().rfind("velorin: sheet_drop_cmd: ", 0), 0u) << lastDiagnostic();
     EXPECT_NE(lastDiagnostic().find("Notes"), std::string::npos) << lastDiagnostic();
     EXPECT_EQ(shown(Menu::Sheet), "Notes");
+    EXPECT_EQ(shown(Menu::SeriesName), "Sample") << "the column menus are cleared only once the sheet is read";
+    ASSERT_TRUE(win.state().df.has_value());
     EXPECT_EQ(win.state().df->headers, (std::vector<std::string>{"Sample", "Q", "F", "L"}));
 
     // An empty sheet: df is the empty table, the column menus keep their choices.
     open(fixture("with_empty_sheet.xlsx"));
     pick(win.sheet_dropdown, "Data");
     pick(win.Apex_dropdown, "Q");
+    pick(win.RightBase_dropdown, "L");
     pick(win.sheet_dropdown, "Empty");
     EXPECT_EQ(lastDiagnostic().rfind("velorin: sheet_drop_cmd: ", 0), 0u) << lastDiagnostic();
+    ASSERT_TRUE(win.state().df.has_value());
     EXPECT_TRUE(win.state().df->headers.empty());
     EXPECT_EQ(columnChoices(Menu::Apex), (QStringList{"Q", "F", "L"}));
     EXPECT_EQ(shown(Menu::Apex), "");
     // Those choices no longer name columns of the sheet held.
     pick(win.LeftBase_dropdown, "F");
     EXPECT_EQ(lastDiagnostic().rfind("velorin: LeftBase_drop_cmd: ", 0), 0u) << lastDiagnostic();
+    ASSERT_TRUE(win.state().df_data_LeftBase.has_value());
     EXPECT_FALSE(win.state().df_data_LeftBase->column.has_value());
     EXPECT_EQ(win.state().name_selectedLeftBase, "F");
-    // The apex picked before is still there.
+    // A failing pick of a role picked with success before: the role's table
+    // was replaced by an empty one before the copy failed, so the earlier
+    // column is gone and Plot fails on the role until it is picked again.
+    pick(win.RightBase_dropdown, "L");
+    EXPECT_EQ(lastDiagnostic().rfind("velorin: RightBase_drop_cmd: ", 0), 0u) << lastDiagnostic();
+    ASSERT_TRUE(win.state().df_data_RightBase.has_value());
+    EXPECT_EQ(win.state().df_data_RightBase->columnName, "RightBase");
+    EXPECT_FALSE(win.state().df_data_RightBase->column.has_value());
+    EXPECT_EQ(win.state().name_selectedRightBase, "L");
+    // The apex picked before and not picked again is still there.
+    ASSERT_TRUE(win.state().df_data_Apex.has_value());
     EXPECT_TRUE(win.state().df_data_Apex->column.has_value());
 }
 
