@@ -46,6 +46,7 @@ std::vector<Tick> ticks() {
             Tick tick;
             tick.value = v;
             tick.major = i % 2 == 0;
+            tick.axis = axis;
             if (axis == 0) {  // T on the left edge, ticks pointing left along t = v
                 tick.frame = QPointF(v / 2, v * kSqrt3Half);
                 tick.dir = QPointF(-1, 0);
@@ -179,7 +180,7 @@ void Figure::PlanBuilder::placeTickLabels() {
         p.block = makeBlock(QString::number(tick.value, 'f', 1), kTickLabelPt, true);
         const double reach = px(kMajorTickPt + kTickLabelPadPt) + support(p.block.rect().size(), tick.dir);
         centreAt(p, tick.dir * reach);
-        plan_.tickLabels.push_back(std::move(p));
+        plan_.tickLabels.push_back({std::move(p), tick.axis, tick.value});
     }
 }
 
@@ -209,8 +210,9 @@ void Figure::PlanBuilder::placeTitles() {
 // and every text fit inside the figure's padding, centred in the figure.
 void Figure::PlanBuilder::fit() {
     std::vector<const PlacedText*> boxes;
-    for (const auto* list : {&plan_.texts, &plan_.tickLabels, &plan_.titles})
+    for (const auto* list : {&plan_.texts, &plan_.titles})
         for (const PlacedText& p : *list) boxes.push_back(&p);
+    for (const TickLabelText& label : plan_.tickLabels) boxes.push_back(&label.text);
     const double pad = px(kFigurePadPt);
     const double room[2] = {plan_.size.width() - 2 * pad, plan_.size.height() - 2 * pad};
     auto fits = [&](double side) {
@@ -230,8 +232,8 @@ void Figure::PlanBuilder::fit() {
 void Figure::PlanBuilder::leaveOutCoveredTickLabels() {
     for (int round = 0; round < kTickLabelRounds && !plan_.texts.empty(); ++round) {
         const auto covered =
-            std::remove_if(plan_.tickLabels.begin(), plan_.tickLabels.end(), [&](const PlacedText& label) {
-                const QRectF b = plan_.box(label);
+            std::remove_if(plan_.tickLabels.begin(), plan_.tickLabels.end(), [&](const TickLabelText& label) {
+                const QRectF b = plan_.box(label.text);
                 return std::any_of(plan_.texts.begin(), plan_.texts.end(),
                                    [&](const PlacedText& t) { return plan_.box(t).intersects(b); });
             });
@@ -263,12 +265,11 @@ void Figure::PlanBuilder::dropBaseTitles() {
 // label and text it touches; 0 when it touches none.
 double Figure::PlanBuilder::overlapBelow(const QRectF& title) const {
     double drop = 0;
-    for (const auto* list : {&plan_.tickLabels, &plan_.texts}) {
-        for (const PlacedText& other : *list) {
-            const QRectF b = plan_.box(other);
-            if (b.intersects(title)) drop = std::max(drop, b.bottom() + px(kTitlePadPt) / 2 - title.top());
-        }
-    }
+    std::vector<QRectF> others;
+    for (const TickLabelText& label : plan_.tickLabels) others.push_back(plan_.box(label.text));
+    for (const PlacedText& text : plan_.texts) others.push_back(plan_.box(text));
+    for (const QRectF& b : others)
+        if (b.intersects(title)) drop = std::max(drop, b.bottom() + px(kTitlePadPt) / 2 - title.top());
     return drop;
 }
 
@@ -286,8 +287,9 @@ void Figure::PlanBuilder::placeLegend() {
     obstacles.lines.push_back({top, left});
     obstacles.lines.push_back({left, right});
     obstacles.lines.push_back({right, top});
-    for (const auto* list : {&plan_.texts, &plan_.tickLabels, &plan_.titles})
+    for (const auto* list : {&plan_.texts, &plan_.titles})
         for (const PlacedText& p : *list) obstacles.textBoxes.push_back(plan_.box(p));
+    for (const TickLabelText& label : plan_.tickLabels) obstacles.textBoxes.push_back(plan_.box(label.text));
 
     const double figurePad = px(kFigurePadPt);
     const QRectF axes = QRectF(QPointF(0, 0), plan_.size).adjusted(figurePad, figurePad, -figurePad, -figurePad);
@@ -303,7 +305,10 @@ Figure::Layout Figure::layout(QSize size) const {
     out.left = p.map(kLeftCorner);
     out.right = p.map(kRightCorner);
     for (const PlacedText& t : p.texts) out.textBoxes.push_back(p.box(t));
-    for (const PlacedText& t : p.tickLabels) out.tickLabelBoxes.push_back(p.box(t));
+    for (const TickLabelText& t : p.tickLabels) {
+        out.tickLabels.push_back({t.axis, t.value, p.box(t.text)});
+        out.tickLabelBoxes.push_back(p.box(t.text));
+    }
     if (p.titles.size() == 3) {
         out.topTitle = p.box(p.titles[0]);
         out.leftTitle = p.box(p.titles[1]);
