@@ -25,8 +25,7 @@ constexpr double kMinorTickWidthPt = 0.6;
 constexpr double kEdgeWidthPt = 0.8;     // the triangle's edges and the legend's frame
 constexpr double kSegmentWidthPt = 1.5;  // template boundary segments
 constexpr double kMajorGridWidthPt = 0.8;
-constexpr double kMinorGridWidthPt = 0.5;
-constexpr double kMinorGridFade = 0.6;  // minor grid lines are this much fainter than major
+constexpr double kMinorGridWidthPt = 0.5;  // thinner than major lines, at the same opacity
 const QColor kGridColour(0xb0, 0xb0, 0xb0);
 // Dash and gap of "dashed", in line widths.
 constexpr double kDash = 3.7, kDashGap = 1.6;
@@ -44,15 +43,21 @@ std::pair<QPointF, QPointF> gridLine(int axis, double v) {
 
 bool isFinite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
+// The font is set at a whole pixel size and scaled to the text's exact one,
+// which the font engine then renders at, on raster and vector devices alike.
 void drawText(QPainter& painter, const PlacedText& t, QPointF anchor) {
+    const TextBlock& b = t.block;
     painter.save();
     painter.translate(anchor + t.origin);
     if (t.rotationDeg != 0) painter.rotate(-t.rotationDeg);
-    painter.setFont(t.block.font);
+    painter.scale(b.scale, b.scale);
+    painter.setFont(b.font);
     painter.setPen(t.colour);
     painter.setOpacity(painter.opacity() * t.opacity);
-    for (qsizetype i = 0; i < t.block.lines.size(); ++i)
-        painter.drawText(QPointF(t.block.lineX[static_cast<std::size_t>(i)], t.block.baseline(i)), t.block.lines[i]);
+    for (qsizetype i = 0; i < b.lines.size(); ++i) {
+        const QPointF at(b.lineX[static_cast<std::size_t>(i)], b.baseline(i));
+        painter.drawText(at / b.scale, b.lines[i]);
+    }
     painter.restore();
 }
 
@@ -113,7 +118,7 @@ void Figure::PlanPainter::paintGrid() {
     painter_.save();
     for (int major = 0; major < 2; ++major) {
         if (major ? !figure_.gridMajor_ : !figure_.gridMinor_) continue;
-        painter_.setOpacity(figure_.gridOpacity_ * (major ? 1.0 : kMinorGridFade));
+        painter_.setOpacity(figure_.gridOpacity_);
         painter_.setPen(pen(kGridColour, major ? kMajorGridWidthPt : kMinorGridWidthPt));
         for (int axis = 0; axis < 3; ++axis) {
             for (int i = 1; i <= 9; ++i) {

@@ -4,6 +4,8 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace velorin::ternary {
 
@@ -17,29 +19,31 @@ constexpr double kFallbackTextPt = 10;
 // pixel, and far larger sizes only make the font engine slow.
 constexpr double kMinFontPx = 1.0, kMaxFontPx = 2000.0;
 
-QFont fontOf(double sizePt) {
+// The font at the whole pixel size nearest to `sizePt`, and the scale that
+// brings it to the exact size.
+std::pair<QFont, double> fontOf(double sizePt) {
     if (!std::isfinite(sizePt) || sizePt <= 0) sizePt = kFallbackTextPt;
     QFont font(QString::fromLatin1(kFontFamily));
     const double pixels = std::clamp(sizePt * kPixelsPerPoint, kMinFontPx, kMaxFontPx);
-    font.setPixelSize(static_cast<int>(std::lround(pixels)));
+    const int whole = std::max(1, static_cast<int>(std::lround(pixels)));
+    font.setPixelSize(whole);
     font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
+    return {font, pixels / whole};
 }
 
 }  // namespace
 
 TextBlock makeBlock(const QString& text, double sizePt, bool centreLines) {
     TextBlock b;
-    b.font = fontOf(sizePt);
+    std::tie(b.font, b.scale) = fontOf(sizePt);
     const QFontMetricsF fm(b.font);
     b.lines = text.split(QLatin1Char('\n'));
-    b.ascent = fm.ascent();
-    b.descent = fm.descent();
-    b.lineSpacing = fm.lineSpacing();
-    std::vector<double> widths;
-    for (const QString& line : b.lines) widths.push_back(fm.horizontalAdvance(line));
-    b.width = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
-    for (double w : widths) b.lineX.push_back(centreLines ? (b.width - w) / 2 : 0);
+    b.ascent = fm.ascent() * b.scale;
+    b.descent = fm.descent() * b.scale;
+    b.lineSpacing = fm.lineSpacing() * b.scale;
+    for (const QString& line : b.lines) b.lineWidth.push_back(fm.horizontalAdvance(line) * b.scale);
+    b.width = b.lineWidth.empty() ? 0 : *std::max_element(b.lineWidth.begin(), b.lineWidth.end());
+    for (double w : b.lineWidth) b.lineX.push_back(centreLines ? (b.width - w) / 2 : 0);
     return b;
 }
 

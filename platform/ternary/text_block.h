@@ -16,10 +16,15 @@ namespace velorin::ternary {
 
 // A text of one or more lines, laid out unturned with the baseline of its
 // last line at y = 0 and its left end at x = 0 (y pointing down).
+//
+// Fonts take whole pixel sizes only, so the font is set at the whole size
+// nearest to the text's exact one and painted scaled by `scale`; every metric
+// below is already scaled, so that 10 points are 13.89 pixels, not 14.
 struct TextBlock {
     QFont font;
+    double scale = 1;  // exact pixel size / the font's whole pixel size
     QStringList lines;
-    std::vector<double> lineX;
+    std::vector<double> lineX, lineWidth;
     double ascent = 0, descent = 0, lineSpacing = 0, width = 0;
 
     QRectF rect() const {
