@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -56,5 +57,19 @@ struct PlacedText {
 void place(PlacedText& p, Anchor anchor);
 // Centres a block's box at `centre` (relative to the anchor).
 void centreAt(PlacedText& p, QPointF centre);
+
+// Where a placed text's letters can lie, relative to its anchor: one turned
+// box per line that holds more than blanks, from its first to its last
+// letter and from its ascent to its descent. A letter-spaced word turned
+// 63 degrees is a thin slanted band, not the large box round it.
+std::vector<QPolygonF> inkShapes(const PlacedText& p);
+// Whether a turned box (four corners in order) and an upright box share a point.
+bool touches(const QPolygonF& quad, const QRectF& rect);
+
+// Each line of `text` broken at blanks, where needed, into lines no wider
+// than `maxWidth` pixels at `sizePt` points: as few lines as that takes, as
+// even in width as they can be. A word wider than `maxWidth` stays whole on
+// a line of its own; the blank at a break is dropped, every other one kept.
+QString wrapAtBlanks(const QString& text, double sizePt, double maxWidth);
 
 }  // namespace velorin::ternary
