@@ -31,6 +31,20 @@ enum class Anchor { Default, Centred };
 inline constexpr double kPixelsPerInch = 100.0;
 inline constexpr double kPixelsPerPoint = kPixelsPerInch / 72.0;
 
+// The parts of a figure that render() paints, as bits; tests paint some of
+// them alone to see where each one's ink lies.
+namespace part {
+inline constexpr unsigned kGrid = 1u << 0;
+inline constexpr unsigned kMarkers = 1u << 1;
+inline constexpr unsigned kSegments = 1u << 2;
+inline constexpr unsigned kAxes = 1u << 3;        // the triangle's edges and its ticks
+inline constexpr unsigned kTickLabels = 1u << 4;  // the numbers at the major ticks
+inline constexpr unsigned kTexts = 1u << 5;       // placeText() texts
+inline constexpr unsigned kTitles = 1u << 6;      // the axis titles
+inline constexpr unsigned kLegend = 1u << 7;
+inline constexpr unsigned kAll = ~0u;
+}  // namespace part
+
 // The triple divided by its own sum. A zero or non-finite sum gives NaNs.
 Triple normalised(Triple triple);
 // The triple's point in the plane frame: x = r + t/2, y = t*sqrt(3)/2, with
@@ -57,18 +71,26 @@ public:
     void showGrid(bool major, bool minor, double opacity);
     void showLegend();
 
-    // Paints the whole figure into `size` device pixels.
-    void render(QPainter& painter, QSize size) const;
-    QImage renderImage(QSize size) const;
+    // Paints the figure into `size` device pixels on white: all of it, or
+    // only the parts named in `parts` (bits of namespace part), laid out as
+    // the whole figure is.
+    void render(QPainter& painter, QSize size, unsigned parts = part::kAll) const;
+    QImage renderImage(QSize size, unsigned parts = part::kAll) const;
 
     // Where everything lands when the figure is rendered at `size` pixels: the
     // triangle's corners and the bounding box of every text (template texts,
     // tick labels, axis titles) and of the legend, in device pixels. Tests and
     // the template checks use it; render() paints exactly this layout.
+    struct TickLabel {
+        int axis = 0;  // 0: T, along the left edge; 1: L, along the base; 2: R, along the right edge
+        double value = 0;
+        QRectF box;
+    };
     struct Layout {
-        QPointF top, left, right;       // triangle corners
-        std::vector<QRectF> textBoxes;  // placeText() texts, in the order placed
-        std::vector<QRectF> tickLabelBoxes;
+        QPointF top, left, right;            // triangle corners
+        std::vector<QRectF> textBoxes;       // placeText() texts, in the order placed
+        std::vector<TickLabel> tickLabels;   // the tick labels shown, axis by axis
+        std::vector<QRectF> tickLabelBoxes;  // their boxes, in the same order
         QRectF topTitle, leftTitle, rightTitle;
         QRectF legend;  // empty when there is no legend
     };

@@ -5,6 +5,8 @@
 #include <span>
 #include <utility>
 
+#include <QPolygonF>
+
 #include "platform/ternary/figure.h"
 #include "platform/ternary/figure_plan.h"
 #include "platform/ternary/figure_units.h"
@@ -20,10 +22,18 @@ constexpr double kFigurePadPt = 5;       // free border around everything drawn
 constexpr double kTickLabelPt = 10;      // tick labels
 constexpr double kTickLabelPadPt = 3.5;  // tick end to its label
 constexpr double kTitlePadPt = 5;        // corner to its axis title
-// Rounds of leaving out tick labels under template texts.
-constexpr int kTickLabelRounds = 3;
-// Rounds of moving base titles clear of other texts.
-constexpr int kTitleRounds = 4;
+constexpr double kTitleGapPt = 12;       // least room between the two base titles
+// A tick label keeps this far from the letters of every template text, so
+// that the two never share a pixel.
+constexpr double kTickLabelClearPt = 1.5;
+// A tick label that a template text covers moves out along its tick, in
+// steps of kTickLabelStepPt up to kTickLabelPushPt (about its own height),
+// before it is left out: further out it would no longer read as the tick's.
+constexpr double kTickLabelStepPt = 1;
+constexpr double kTickLabelPushPt = 12;
+// Rounds of settling tick labels and titles, each after a new fit: the fit
+// changes little from one round to the next, and a few rounds settle it.
+constexpr int kSettleRounds = 6;
 // The fit walks down from the largest conceivable edge in steps of this
 // fraction of it, fine enough that the bisection after it has little to do.
 constexpr double kFitSteps = 256;
@@ -46,6 +56,7 @@ std::vector<Tick> ticks() {
             Tick tick;
             tick.value = v;
             tick.major = i % 2 == 0;
+            tick.axis = axis;
             if (axis == 0) {  // T on the left edge, ticks pointing left along t = v
                 tick.frame = QPointF(v / 2, v * kSqrt3Half);
                 tick.dir = QPointF(-1, 0);
@@ -68,7 +79,10 @@ struct Extent {
     double left, top, right, bottom;
 };
 
-Extent extentAt(double side, const std::vector<QPointF>& points, const std::vector<const PlacedText*>& boxes) {
+// `boxes` count whole; of `rows` only the height counts, as titles are kept
+// inside the figure's width by moving them sideways.
+Extent extentAt(double side, const std::vector<QPointF>& points, const std::vector<const PlacedText*>& boxes,
+                const std::vector<const PlacedText*>& rows) {
     Extent e{0, -side * kSqrt3Half, side, 0};
     auto grow = [&](double x0, double y0, double x1, double y1) {
         e.left = std::min(e.left, x0);
@@ -84,6 +98,10 @@ Extent extentAt(double side, const std::vector<QPointF>& points, const std::vect
         const double ax = side * t->frame.x(), ay = -side * t->frame.y();
         if (!std::isfinite(ax) || !std::isfinite(ay)) continue;
         grow(ax + t->box.left(), ay + t->box.top(), ax + t->box.right(), ay + t->box.bottom());
+    }
+    for (const PlacedText* t : rows) {
+        const double ax = side * t->frame.x(), ay = -side * t->frame.y();
+        grow(ax, ay + t->box.top(), ax, ay + t->box.bottom());
     }
     return e;
 }
@@ -109,27 +127,43 @@ double largestFittingSide(double most, const Fits& fits) {
 }  // namespace
 
 // Builds the plan in the order its parts depend on each other: texts first,
-// then the fit that makes room for them, then the rounds that clear overlaps,
-// and the legend last, where it covers least of all that.
+// then rounds of fitting the triangle and settling the tick labels and titles
+// round it, and the legend last, where it covers least of all that.
 class Figure::PlanBuilder {
 public:
     PlanBuilder(const Figure& figure, QSize size);
     Plan build();
 
 private:
+    // A major tick's number and how far out along its tick it stands.
+    struct Label {
+        TickLabelText text;
+        QPointF dir;       // out along the tick, unit length
+        double reach = 0;  // from the tick's foot to the label's centre
+        double push = 0;   // further out, to clear a template text
+        bool shown = true;
+    };
+
     void placeTemplateTexts();
     void placeTickLabels();
+    void makeTitleBlocks();
     void placeTitles();
     void fit();
-    void leaveOutCoveredTickLabels();
-    void dropBaseTitles();
-    double overlapBelow(const QRectF& title) const;
+    void keepTitlesInside();
+    bool settleTickLabels(bool mayGrow);
+    bool clearOfTexts(const QRectF& box, bool ofTitles) const;
+    bool settleTitles();
+    double overlapBelow(int title) const;
     void placeLegend();
 
     const Figure& figure_;
     Plan plan_;
-    std::vector<QPointF> segmentEnds_;  // they must fit as well as the texts
-    double titleDrop_[3] = {0, 0, 0};   // extra drop of each title, in pixels
+    std::vector<QPointF> segmentEnds_;               // they must fit as well as the texts
+    std::vector<std::vector<QPolygonF>> inkShapes_;  // of each template text, relative to its anchor
+    std::vector<Label> labels_;                      // all twelve; plan_.tickLabels holds those shown
+    TextBlock titleBlocks_[3];                       // top, left, right, wrapped to their rooms
+    double titleShift_[3] = {0, 0, 0};               // sideways move of each title into its room, in pixels
+    double titleDrop_[3] = {0, 0, 0};                // extra drop of each title, in pixels
 };
 
 Figure::PlanBuilder::PlanBuilder(const Figure& figure, QSize size) : figure_(figure) {
@@ -143,10 +177,23 @@ Figure::PlanBuilder::PlanBuilder(const Figure& figure, QSize size) : figure_(fig
 Figure::Plan Figure::PlanBuilder::build() {
     placeTemplateTexts();
     placeTickLabels();
+    makeTitleBlocks();
     placeTitles();
-    fit();
-    leaveOutCoveredTickLabels();
-    dropBaseTitles();
+    bool settled = false;
+    for (int round = 0; round < kSettleRounds && !settled; ++round) {
+        fit();
+        keepTitlesInside();
+        const bool labelsMoved = settleTickLabels(true);
+        const bool titlesMoved = settleTitles();
+        settled = !labelsMoved && !titlesMoved;
+    }
+    if (!settled) {
+        // Still moving: fit once more, then settle the labels without growing
+        // the figure, leaving out any that still touch a text or title.
+        fit();
+        keepTitlesInside();
+        settleTickLabels(false);
+    }
     // The legend: framed entries, placed where it covers least.
     if (figure_.legendShown()) {
         plan_.legendBox = makeLegendBox(figure_.legendEntries());
@@ -165,6 +212,7 @@ void Figure::PlanBuilder::placeTemplateTexts() {
         p.colour = t.colour;
         p.opacity = t.opacity;
         place(p, t.anchor);
+        inkShapes_.push_back(inkShapes(p));
         plan_.texts.push_back(std::move(p));
     }
 }
@@ -174,101 +222,181 @@ void Figure::PlanBuilder::placeTickLabels() {
     plan_.ticks = ticks();
     for (const Tick& tick : plan_.ticks) {
         if (!tick.major) continue;
-        PlacedText p;
-        p.frame = tick.frame;
-        p.block = makeBlock(QString::number(tick.value, 'f', 1), kTickLabelPt, true);
-        const double reach = px(kMajorTickPt + kTickLabelPadPt) + support(p.block.rect().size(), tick.dir);
-        centreAt(p, tick.dir * reach);
-        plan_.tickLabels.push_back(std::move(p));
+        Label label;
+        label.text.axis = tick.axis;
+        label.text.value = tick.value;
+        label.text.text.frame = tick.frame;
+        label.text.text.block = makeBlock(QString::number(tick.value, 'f', 1), kTickLabelPt, true);
+        label.dir = tick.dir;
+        label.reach = px(kMajorTickPt + kTickLabelPadPt) + support(label.text.text.block.rect().size(), tick.dir);
+        centreAt(label.text.text, tick.dir * label.reach);
+        plan_.tickLabels.push_back(label.text);
+        labels_.push_back(std::move(label));
+    }
+}
+
+// Each title wrapped at its blanks to the width of its room: the top one the
+// figure's, each base one its half of it, so that neither needs the triangle
+// to shrink and the two never meet.
+void Figure::PlanBuilder::makeTitleBlocks() {
+    if (!figure_.hasTitles_) return;
+    const double room = plan_.size.width() - 2 * px(kFigurePadPt);
+    const double rooms[3] = {room, (room - px(kTitleGapPt)) / 2, (room - px(kTitleGapPt)) / 2};
+    for (int i = 0; i < 3; ++i) {
+        const QString text = wrapAtBlanks(figure_.titles_[i], figure_.titleSizePt_, rooms[i]);
+        titleBlocks_[i] = makeBlock(text, figure_.titleSizePt_, true);
     }
 }
 
 // Axis titles at their corners: the top one above the top corner, the base
-// ones centred below theirs, each lowered by its drop.
+// ones below theirs, each centred on its corner but for its shift and drop.
 void Figure::PlanBuilder::placeTitles() {
     plan_.titles.clear();
     if (!figure_.hasTitles_) return;
     const QPointF corners[3] = {kTopCorner, kLeftCorner, kRightCorner};
+    const double pad = px(kTitlePadPt);
     for (int i = 0; i < 3; ++i) {
         PlacedText p;
         p.frame = corners[i];
-        p.block = makeBlock(figure_.titles_[i], figure_.titleSizePt_, true);
-        const QSizeF b = p.block.rect().size();
-        const double pad = px(kTitlePadPt);
-        QPointF centre;
-        if (i == 0)
-            centre = QPointF(0, -pad - b.height() / 2);
-        else
-            centre = QPointF(0, pad + b.height() / 2);
-        centreAt(p, centre + QPointF(0, titleDrop_[i]));
+        p.block = titleBlocks_[i];
+        const double half = p.block.rect().height() / 2;
+        const QPointF centre(titleShift_[i], i == 0 ? -pad - half : pad + half + titleDrop_[i]);
+        centreAt(p, centre);
         plan_.titles.push_back(std::move(p));
     }
 }
 
-// The largest triangle with which segment ends, points outside the triangle
-// and every text fit inside the figure's padding, centred in the figure.
+// The largest triangle with which segment ends, points outside the triangle,
+// every text and the titles' heights fit inside the figure's padding,
+// centred in the figure.
 void Figure::PlanBuilder::fit() {
-    std::vector<const PlacedText*> boxes;
-    for (const auto* list : {&plan_.texts, &plan_.tickLabels, &plan_.titles})
-        for (const PlacedText& p : *list) boxes.push_back(&p);
+    std::vector<const PlacedText*> boxes, rows;
+    for (const PlacedText& p : plan_.texts) boxes.push_back(&p);
+    for (const TickLabelText& label : plan_.tickLabels) boxes.push_back(&label.text);
+    for (const PlacedText& p : plan_.titles) rows.push_back(&p);
     const double pad = px(kFigurePadPt);
     const double room[2] = {plan_.size.width() - 2 * pad, plan_.size.height() - 2 * pad};
     auto fits = [&](double side) {
-        const Extent e = extentAt(side, segmentEnds_, boxes);
+        const Extent e = extentAt(side, segmentEnds_, boxes, rows);
         return e.right - e.left <= room[0] && e.bottom - e.top <= room[1];
     };
     const double most = std::max(1.0, std::min(room[0], room[1] / kSqrt3Half));
     const double side = largestFittingSide(most, fits);
     plan_.side = side;
-    const Extent e = extentAt(side, segmentEnds_, boxes);
+    const Extent e = extentAt(side, segmentEnds_, boxes, rows);
     plan_.origin = QPointF((plan_.size.width() - (e.right - e.left)) / 2 - e.left,
                            (plan_.size.height() - (e.bottom - e.top)) / 2 - e.top);
 }
 
-// A tick label that a template text covers is left out: the text is the
-// figure's content, and the grid line still shows where the tick is.
-void Figure::PlanBuilder::leaveOutCoveredTickLabels() {
-    for (int round = 0; round < kTickLabelRounds && !plan_.texts.empty(); ++round) {
-        const auto covered =
-            std::remove_if(plan_.tickLabels.begin(), plan_.tickLabels.end(), [&](const PlacedText& label) {
-                const QRectF b = plan_.box(label);
-                return std::any_of(plan_.texts.begin(), plan_.texts.end(),
-                                   [&](const PlacedText& t) { return plan_.box(t).intersects(b); });
-            });
-        if (covered == plan_.tickLabels.end()) break;
-        plan_.tickLabels.erase(covered, plan_.tickLabels.end());
-        fit();
+// Moves each title sideways, as little as it takes, into its room: the top
+// one into the figure's width, the left one into the figure's left half and
+// the right one into its right half. A title wider than its room starts at
+// the room's outer side.
+void Figure::PlanBuilder::keepTitlesInside() {
+    if (plan_.titles.size() != 3) return;
+    const double pad = px(kFigurePadPt), middle = plan_.size.width() / 2, gap = px(kTitleGapPt);
+    const double lo[3] = {pad, pad, middle + gap / 2};
+    const double hi[3] = {plan_.size.width() - pad, middle - gap / 2, plan_.size.width() - pad};
+    for (int i = 0; i < 3; ++i) {
+        const QRectF box = plan_.box(plan_.titles[static_cast<std::size_t>(i)]).translated(-titleShift_[i], 0);
+        double shift = 0;
+        if (box.width() > hi[i] - lo[i])
+            shift = i == 0 ? (lo[i] + hi[i]) / 2 - box.center().x() : i == 1 ? lo[i] - box.left() : hi[i] - box.right();
+        else if (box.left() < lo[i])
+            shift = lo[i] - box.left();
+        else if (box.right() > hi[i])
+            shift = hi[i] - box.right();
+        titleShift_[i] = shift;
     }
+    placeTitles();
 }
 
-// Drop a base title below any tick label or text it would touch, then fit
-// again; a few rounds settle it, as the drop changes the fit only a little.
-void Figure::PlanBuilder::dropBaseTitles() {
-    for (int round = 0; figure_.hasTitles_ && round < kTitleRounds; ++round) {
-        bool moved = false;
-        for (int i = 1; i < 3; ++i) {
-            const double drop = overlapBelow(plan_.box(plan_.titles[i]));
-            if (drop > 0) {
-                titleDrop_[i] += drop;
-                moved = true;
-            }
+// Every tick label where it first clears all template texts: at its place,
+// or moved out along its tick; left out when no step clears them. With
+// `mayGrow` false a label may not leave the figure and must clear the titles
+// as well, as no fit follows. True when any label moved, came or went.
+bool Figure::PlanBuilder::settleTickLabels(bool mayGrow) {
+    const QRectF inside = QRectF(QPointF(0, 0), plan_.size)
+                              .adjusted(px(kFigurePadPt), px(kFigurePadPt), -px(kFigurePadPt), -px(kFigurePadPt));
+    const int steps = static_cast<int>(std::lround(kTickLabelPushPt / kTickLabelStepPt));
+    bool changed = false;
+    plan_.tickLabels.clear();
+    for (Label& label : labels_) {
+        const double pushBefore = label.push;
+        const bool shownBefore = label.shown;
+        label.shown = false;
+        label.push = 0;
+        for (int k = 0; k <= steps && !label.shown; ++k) {
+            const double push = k * px(kTickLabelStepPt);
+            centreAt(label.text.text, label.dir * (label.reach + push));
+            const QRectF box = plan_.box(label.text.text);
+            if (!mayGrow && !inside.contains(box)) break;  // further steps go further out
+            if (clearOfTexts(box, !mayGrow)) label.shown = true, label.push = push;
         }
-        if (!moved) break;
+        if (!label.shown) centreAt(label.text.text, label.dir * label.reach);
+        changed = changed || label.shown != shownBefore || label.push != pushBefore;
+        if (label.shown) plan_.tickLabels.push_back(label.text);
+    }
+    return changed;
+}
+
+// Whether `box`, widened by the clearance, touches no letter of a template
+// text (and, with `ofTitles`, no title's box).
+bool Figure::PlanBuilder::clearOfTexts(const QRectF& box, bool ofTitles) const {
+    const double c = px(kTickLabelClearPt);
+    const QRectF clear = box.adjusted(-c, -c, c, c);
+    for (std::size_t i = 0; i < plan_.texts.size(); ++i) {
+        const PlacedText& text = plan_.texts[i];
+        if (!plan_.box(text).intersects(clear)) continue;  // also for a text that could not be placed
+        const QPointF anchor = plan_.anchor(text);
+        for (const QPolygonF& shape : inkShapes_[i])
+            if (touches(shape.translated(anchor), clear)) return false;
+    }
+    if (ofTitles)
+        for (const PlacedText& title : plan_.titles)
+            if (plan_.box(title).intersects(clear)) return false;
+    return true;
+}
+
+// Drops a base title below any tick label or text it touches, and the right
+// one below the left one where the two meet (titles whose words are wider
+// than their rooms); titles side by side end on one level. True when a title
+// moved.
+bool Figure::PlanBuilder::settleTitles() {
+    if (plan_.titles.size() != 3) return false;
+    bool moved = false;
+    for (int i = 1; i < 3; ++i) {
+        const double drop = overlapBelow(i);
+        if (drop <= 0) continue;
+        titleDrop_[i] += drop;
         placeTitles();
-        fit();
+        moved = true;
     }
+    // Side by side, the two stand on one level: the lower one's.
+    const double level = std::max(titleDrop_[1], titleDrop_[2]);
+    if (plan_.box(plan_.titles[1]).right() <= plan_.box(plan_.titles[2]).left() &&
+        (titleDrop_[1] != level || titleDrop_[2] != level)) {
+        titleDrop_[1] = titleDrop_[2] = level;
+        placeTitles();
+        moved = true;
+    }
+    return moved;
 }
 
-// How far `title` must go down to clear, by half the title pad, every tick
-// label and text it touches; 0 when it touches none.
-double Figure::PlanBuilder::overlapBelow(const QRectF& title) const {
+// How far base title `title` must go down to clear, by half the title pad,
+// every tick label and text it touches or comes within a title pad of
+// sideways, and for the right title the left one; 0 when there is none.
+double Figure::PlanBuilder::overlapBelow(int title) const {
+    // Side by side, a title keeps a title pad from its neighbours.
+    const double pad = px(kTitlePadPt);
+    const QRectF box = plan_.box(plan_.titles[static_cast<std::size_t>(title)]).adjusted(-pad, 0, pad, 0);
+    std::vector<QRectF> others;
+    for (const TickLabelText& label : plan_.tickLabels) others.push_back(plan_.box(label.text));
+    for (const PlacedText& text : plan_.texts) others.push_back(plan_.box(text));
+    if (title == 2) others.push_back(plan_.box(plan_.titles[1]));
     double drop = 0;
-    for (const auto* list : {&plan_.tickLabels, &plan_.texts}) {
-        for (const PlacedText& other : *list) {
-            const QRectF b = plan_.box(other);
-            if (b.intersects(title)) drop = std::max(drop, b.bottom() + px(kTitlePadPt) / 2 - title.top());
-        }
-    }
+    for (const QRectF& b : others)
+        if (b.intersects(box)) drop = std::max(drop, b.bottom() + pad / 2 - box.top());
     return drop;
 }
 
@@ -286,8 +414,9 @@ void Figure::PlanBuilder::placeLegend() {
     obstacles.lines.push_back({top, left});
     obstacles.lines.push_back({left, right});
     obstacles.lines.push_back({right, top});
-    for (const auto* list : {&plan_.texts, &plan_.tickLabels, &plan_.titles})
+    for (const auto* list : {&plan_.texts, &plan_.titles})
         for (const PlacedText& p : *list) obstacles.textBoxes.push_back(plan_.box(p));
+    for (const TickLabelText& label : plan_.tickLabels) obstacles.textBoxes.push_back(plan_.box(label.text));
 
     const double figurePad = px(kFigurePadPt);
     const QRectF axes = QRectF(QPointF(0, 0), plan_.size).adjusted(figurePad, figurePad, -figurePad, -figurePad);
@@ -303,7 +432,10 @@ Figure::Layout Figure::layout(QSize size) const {
     out.left = p.map(kLeftCorner);
     out.right = p.map(kRightCorner);
     for (const PlacedText& t : p.texts) out.textBoxes.push_back(p.box(t));
-    for (const PlacedText& t : p.tickLabels) out.tickLabelBoxes.push_back(p.box(t));
+    for (const TickLabelText& t : p.tickLabels) {
+        out.tickLabels.push_back({t.axis, t.value, p.box(t.text)});
+        out.tickLabelBoxes.push_back(p.box(t.text));
+    }
     if (p.titles.size() == 3) {
         out.topTitle = p.box(p.titles[0]);
         out.leftTitle = p.box(p.titles[1]);

@@ -22,6 +22,14 @@ struct Tick {
     QPointF dir;    // outward, in pixels (y down), unit length
     double value;
     bool major;
+    int axis;  // 0: T, along the left edge; 1: L, along the base; 2: R, along the right edge
+};
+
+// The number at a major tick, centred on its tick's line beyond the tick's end.
+struct TickLabelText {
+    PlacedText text;
+    int axis = 0;
+    double value = 0;
 };
 
 // Everything render() draws at one size, in pixels.
@@ -36,10 +44,10 @@ struct Figure::Plan {
 
     std::vector<PlacedText> texts;  // placeText() texts, in order
     std::vector<Tick> ticks;
-    std::vector<PlacedText> tickLabels;
-    std::vector<PlacedText> titles;  // top, left, right when set
-    QRectF legend;                   // empty when there is no legend
-    LegendBox legendBox;             // what the legend holds
+    std::vector<TickLabelText> tickLabels;  // the ones shown
+    std::vector<PlacedText> titles;         // top, left, right when set
+    QRectF legend;                          // empty when there is no legend
+    LegendBox legendBox;                    // what the legend holds
 };
 
 }  // namespace velorin::ternary

@@ -1,5 +1,5 @@
 // Painting a figure's plan: grid, markers, template segments, the triangle
-// with its ticks and labels, texts, titles and the legend, in that order.
+// with its ticks, tick labels, texts, titles and the legend, in that order.
 #include <QImage>
 #include <QLineF>
 #include <QPaintEngine>
@@ -25,8 +25,7 @@ constexpr double kMinorTickWidthPt = 0.6;
 constexpr double kEdgeWidthPt = 0.8;     // the triangle's edges and the legend's frame
 constexpr double kSegmentWidthPt = 1.5;  // template boundary segments
 constexpr double kMajorGridWidthPt = 0.8;
-constexpr double kMinorGridWidthPt = 0.5;
-constexpr double kMinorGridFade = 0.6;  // minor grid lines are this much fainter than major
+constexpr double kMinorGridWidthPt = 0.5;  // thinner than major lines, at the same opacity
 const QColor kGridColour(0xb0, 0xb0, 0xb0);
 // Dash and gap of "dashed", in line widths.
 constexpr double kDash = 3.7, kDashGap = 1.6;
@@ -44,15 +43,21 @@ std::pair<QPointF, QPointF> gridLine(int axis, double v) {
 
 bool isFinite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
+// The font is set at a whole pixel size and scaled to the text's exact one,
+// which the font engine then renders at, on raster and vector devices alike.
 void drawText(QPainter& painter, const PlacedText& t, QPointF anchor) {
+    const TextBlock& b = t.block;
     painter.save();
     painter.translate(anchor + t.origin);
     if (t.rotationDeg != 0) painter.rotate(-t.rotationDeg);
-    painter.setFont(t.block.font);
+    painter.scale(b.scale, b.scale);
+    painter.setFont(b.font);
     painter.setPen(t.colour);
     painter.setOpacity(painter.opacity() * t.opacity);
-    for (qsizetype i = 0; i < t.block.lines.size(); ++i)
-        painter.drawText(QPointF(t.block.lineX[static_cast<std::size_t>(i)], t.block.baseline(i)), t.block.lines[i]);
+    for (qsizetype i = 0; i < b.lines.size(); ++i) {
+        const QPointF at(b.lineX[static_cast<std::size_t>(i)], b.baseline(i));
+        painter.drawText(at / b.scale, b.lines[i]);
+    }
     painter.restore();
 }
 
@@ -67,8 +72,8 @@ QPen pen(const QColor& colour, double widthPt) {
 
 class Figure::PlanPainter {
 public:
-    PlanPainter(const Figure& figure, const Plan& plan, QPainter& painter, QSize size)
-        : figure_(figure), plan_(plan), painter_(painter), size_(size) {}
+    PlanPainter(const Figure& figure, const Plan& plan, QPainter& painter, QSize size, unsigned parts)
+        : figure_(figure), plan_(plan), painter_(painter), size_(size), parts_(parts) {}
 
     void paint();
 
@@ -85,7 +90,8 @@ private:
     const Figure& figure_;
     const Plan& plan_;
     QPainter& painter_;
-    QSize size_;  // as render() was given it
+    QSize size_;      // as render() was given it
+    unsigned parts_;  // bits of namespace part: what to paint
 };
 
 void Figure::PlanPainter::paint() {
@@ -93,12 +99,16 @@ void Figure::PlanPainter::paint() {
     painter_.setRenderHint(QPainter::Antialiasing);
     painter_.setRenderHint(QPainter::TextAntialiasing);
     painter_.fillRect(QRectF(QPointF(0, 0), plan_.size), Qt::white);
-    paintGrid();
-    paintMarkers();
-    paintSegments();
-    paintAxes();
-    paintTexts();
-    paintLegend();
+    if (parts_ & part::kGrid) paintGrid();
+    if (parts_ & part::kMarkers) paintMarkers();
+    if (parts_ & part::kSegments) paintSegments();
+    if (parts_ & part::kAxes) paintAxes();
+    if (parts_ & part::kTickLabels)
+        for (const TickLabelText& t : plan_.tickLabels) drawText(painter_, t.text, plan_.anchor(t.text));
+    if (parts_ & part::kTexts) paintTexts();
+    if (parts_ & part::kTitles)
+        for (const PlacedText& t : plan_.titles) drawText(painter_, t, plan_.anchor(t));
+    if (parts_ & part::kLegend) paintLegend();
     painter_.restore();
 }
 
@@ -108,7 +118,7 @@ void Figure::PlanPainter::paintGrid() {
     painter_.save();
     for (int major = 0; major < 2; ++major) {
         if (major ? !figure_.gridMajor_ : !figure_.gridMinor_) continue;
-        painter_.setOpacity(figure_.gridOpacity_ * (major ? 1.0 : kMinorGridFade));
+        painter_.setOpacity(figure_.gridOpacity_);
         painter_.setPen(pen(kGridColour, major ? kMajorGridWidthPt : kMinorGridWidthPt));
         for (int axis = 0; axis < 3; ++axis) {
             for (int i = 1; i <= 9; ++i) {
@@ -194,7 +204,7 @@ void Figure::PlanPainter::paintSegments() {
     }
 }
 
-// Triangle, ticks and their labels.
+// Triangle and ticks.
 void Figure::PlanPainter::paintAxes() {
     const QPointF top = plan_.map(kTopCorner), left = plan_.map(kLeftCorner), right = plan_.map(kRightCorner);
     painter_.setPen(pen(Qt::black, kEdgeWidthPt));
@@ -205,16 +215,14 @@ void Figure::PlanPainter::paintAxes() {
         const QPointF a = plan_.map(tick.frame);
         painter_.drawLine(a, a + tick.dir * px(tick.major ? kMajorTickPt : kMinorTickPt));
     }
-    for (const PlacedText& t : plan_.tickLabels) drawText(painter_, t, plan_.anchor(t));
 }
 
-// Template texts (those that could not be placed are left out), then titles.
+// Template texts; those that could not be placed are left out.
 void Figure::PlanPainter::paintTexts() {
     for (const PlacedText& t : plan_.texts) {
         const QPointF a = plan_.anchor(t);
         if (isFinite(a)) drawText(painter_, t, a);
     }
-    for (const PlacedText& t : plan_.titles) drawText(painter_, t, plan_.anchor(t));
 }
 
 void Figure::PlanPainter::paintLegend() {
@@ -238,16 +246,16 @@ void Figure::PlanPainter::paintLegend() {
     painter_.restore();
 }
 
-void Figure::render(QPainter& painter, QSize size) const {
+void Figure::render(QPainter& painter, QSize size, unsigned parts) const {
     const Plan plan = this->plan(size);
-    PlanPainter(*this, plan, painter, size).paint();
+    PlanPainter(*this, plan, painter, size, parts).paint();
 }
 
-QImage Figure::renderImage(QSize size) const {
+QImage Figure::renderImage(QSize size, unsigned parts) const {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    render(painter, image.size());
+    render(painter, image.size(), parts);
     painter.end();
     return image;
 }

@@ -239,5 +239,41 @@ TEST_F(TemplateRender, PointSetsGoToTheFacilityInOrder) {
     EXPECT_NE(lastSetColour(true), lastSetColour(false));
 }
 
+// Any ink at all: anything but the white the figure is painted on.
+bool inked(const QImage& image, int x, int y) { return image.pixel(x, y) != qRgb(255, 255, 255); }
+
+TEST_F(TemplateRender, EveryAxisKeepsTwoTickLabelsAndNoneTouchesATemplateText) {
+    // The template's texts and the tick labels are painted alone, each into an
+    // image of its own from the same layout: no pixel may hold ink of both.
+    const char* const axisNames[] = {"top (left edge)", "left (base)", "right (right edge)"};
+    for (const std::string& type : templateTypes()) {
+        SCOPED_TRACE(type);
+        const ClassificationTemplate& t = get(type);
+        ternary::Figure fig = figureWith(t);
+        fig.setAxisTitles(QString::fromStdString(t.titles.top), QString::fromStdString(t.titles.left),
+                          QString::fromStdString(t.titles.right), 12);
+        fig.showGrid(true, true, 0.6);
+        const ternary::Figure::Layout lay = fig.layout(kPlotArea);
+        const QImage texts = fig.renderImage(kPlotArea, ternary::part::kTexts);
+        const QImage labels = fig.renderImage(kPlotArea, ternary::part::kTickLabels);
+
+        int shown[3] = {0, 0, 0};
+        for (const ternary::Figure::TickLabel& label : lay.tickLabels) {
+            ++shown[label.axis];
+            const QRect box = label.box.toAlignedRect().intersected(labels.rect());
+            int ink = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) ink += inked(labels, x, y);
+            EXPECT_GT(ink, 20) << "the label " << label.value << " is not drawn where the layout says";
+        }
+        for (int axis = 0; axis < 3; ++axis) EXPECT_GE(shown[axis], 2) << axisNames[axis] << " axis";
+
+        int both = 0;
+        for (int y = 0; y < texts.height(); ++y)
+            for (int x = 0; x < texts.width(); ++x) both += inked(texts, x, y) && inked(labels, x, y);
+        EXPECT_EQ(both, 0) << "pixels where a tick label and a template text overlap";
+    }
+}
+
 }  // namespace
 }  // namespace velorin::diagram

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QSvgGenerator>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -54,9 +58,14 @@ TEST_P(LayoutAtSize, EveryTextLiesInsideTheFigureAndNothingCollides) {
         EXPECT_TRUE(figure.contains(title));
         for (const QRectF& b : layout.tickLabelBoxes) EXPECT_FALSE(title.intersects(b));
     }
-    // A tick label under a template text is left out; a blank figure keeps all twelve.
-    for (const QRectF& tick : layout.tickLabelBoxes)
-        for (const QRectF& text : layout.textBoxes) EXPECT_FALSE(tick.intersects(text));
+    // No tick label touches a template text's letters: painted alone, the
+    // two share no pixel. A blank figure keeps all twelve labels.
+    const QImage texts = f.renderImage(size, part::kTexts), labels = f.renderImage(size, part::kTickLabels);
+    int shared = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            shared += texts.pixel(x, y) != qRgb(255, 255, 255) && labels.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_EQ(shared, 0);
     Figure blank(13, 10);
     blank.setAxisTitles("Quartz", "Alkali Feldspar", "Plagioclase Feldspar", 12);
     EXPECT_EQ(blank.layout(size).tickLabelBoxes.size(), 12u);
@@ -154,30 +163,41 @@ TEST(Pixels, CitationBelowTheBaseIsVisible) {
     EXPECT_GT(countColour(image, citation.toAlignedRect(), QColor(191, 191, 191), 45), 60);
 }
 
-TEST(Pixels, MarkersAreFilledCirclesOfTheirSetsColourAndArea) {
-    struct Case {
-        double size;
-        double diameterPx;
-    };
-    const Case cases[] = {{40, 2 * std::sqrt(40 / std::numbers::pi) * 100 / 72},
-                          {160, 2 * std::sqrt(160 / std::numbers::pi) * 100 / 72}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.size);
+// How much of a pixel the first cycle colour covers, read from the red
+// channel of that colour blended over white.
+double firstColourCoverage(QColor c) {
+    const double markerRed = Figure::cycleColour(0).red();
+    return std::clamp((255.0 - c.red()) / (255.0 - markerRed), 0.0, 1.0);
+}
+
+TEST(Pixels, MarkerSizeIsTheSquareOfTheMarkersWidthInPoints) {
+    // 40 square points make a marker sqrt(40) = 6.32 points wide: 8.78 pixels
+    // at 100 pixels per inch (a circle of 40 square points' area would be 9.91).
+    for (double size : {10.0, 40.0, 160.0}) {
+        SCOPED_TRACE(size);
+        const double widthPx = std::sqrt(size) * 100 / 72;
         Figure f(13, 10);
         const Triple p1{0.35, 0.35, 0.3}, p2{0.15, 0.25, 0.6};
-        f.drawPointSet({p1.t}, {p1.l}, {p1.r}, "first", c.size);
-        f.drawPointSet({p2.t}, {p2.l}, {p2.r}, "second", c.size);
+        f.drawPointSet({p1.t}, {p1.l}, {p1.r}, "first", size);
+        f.drawPointSet({p2.t}, {p2.l}, {p2.r}, "second", size);
         const auto layout = f.layout(kPlotArea);
         const QImage image = f.renderImage(kPlotArea);
-        const QPoint at1 = devicePoint(layout, p1).toPoint(), at2 = devicePoint(layout, p2).toPoint();
-        EXPECT_EQ(image.pixelColor(at1), Figure::cycleColour(0));
-        EXPECT_EQ(image.pixelColor(at2), Figure::cycleColour(1));
-        int across = 0;
-        for (int x = at1.x() - 30; x <= at1.x() + 30; ++x)
-            across += image.pixelColor(x, at1.y()) == Figure::cycleColour(0);
-        EXPECT_NEAR(across, c.diameterPx, 2);
-        const int area = countColour(image, QRect(at1 - QPoint(30, 30), QSize(61, 61)), Figure::cycleColour(0), 0);
-        EXPECT_NEAR(area, std::numbers::pi * c.diameterPx * c.diameterPx / 4, 0.2 * c.diameterPx * c.diameterPx);
+        const QPointF at1 = devicePoint(layout, p1);
+        EXPECT_EQ(image.pixelColor(at1.toPoint()), Figure::cycleColour(0));
+        EXPECT_EQ(image.pixelColor(devicePoint(layout, p2).toPoint()), Figure::cycleColour(1));
+        // A marker is centred on the pixel its point falls in: the row through
+        // that pixel's centre holds the marker's width, the pixels round it its area.
+        const QPoint centre(static_cast<int>(std::floor(at1.x())), static_cast<int>(std::floor(at1.y())));
+        double across = 0, area = 0;
+        for (int dy = -20; dy <= 20; ++dy) {
+            for (int dx = -20; dx <= 20; ++dx) {
+                const double c = firstColourCoverage(image.pixelColor(centre + QPoint(dx, dy)));
+                area += c;
+                if (dy == 0) across += c;
+            }
+        }
+        EXPECT_NEAR(across, widthPx, 0.25);
+        EXPECT_NEAR(area, std::numbers::pi * widthPx * widthPx / 4, 0.03 * widthPx * widthPx);
     }
 }
 
@@ -262,6 +282,144 @@ TEST(Pixels, GridLinesAtTheTicksBehindTheData) {
     const QImage none = bare.renderImage(kPlotArea);
     const QPointF p = devicePoint(bare.layout(kPlotArea), {0.3, 0.42, 0.28});
     EXPECT_EQ(none.pixelColor(p.toPoint()), QColor(Qt::white));
+}
+
+// Every two-point line of an SVG document, with the opacity it is drawn at:
+// the product of the group opacities round it and its stroke opacity.
+struct SvgLine {
+    QPointF a, b;
+    double opacity;
+};
+
+std::vector<SvgLine> svgLines(const QByteArray& svg) {
+    struct Inherited {
+        double opacity = 1, strokeOpacity = 1;
+    };
+    std::vector<Inherited> stack{Inherited{}};
+    std::vector<SvgLine> out;
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) stack.pop_back();
+        if (!xml.isStartElement()) continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        Inherited here = stack.back();
+        if (attributes.hasAttribute("opacity")) here.opacity *= attributes.value("opacity").toDouble();
+        if (attributes.hasAttribute("stroke-opacity"))
+            here.strokeOpacity = attributes.value("stroke-opacity").toDouble();
+        stack.push_back(here);
+        if (xml.name() != QLatin1String("polyline")) continue;
+        const QStringList points = attributes.value("points").toString().split(' ', Qt::SkipEmptyParts);
+        if (points.size() != 2) continue;
+        auto point = [](const QString& xy) {
+            return QPointF(xy.section(',', 0, 0).toDouble(), xy.section(',', 1, 1).toDouble());
+        };
+        out.push_back({point(points[0]), point(points[1]), here.opacity * here.strokeOpacity});
+    }
+    return out;
+}
+
+TEST(Pixels, GridLinesOfMajorAndMinorTicksAreDrawnAtTheGivenOpacity) {
+    Figure f(13, 10);
+    f.showGrid(true, true, 0.6);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(kPlotArea);
+    svg.setViewBox(QRect(QPoint(0, 0), kPlotArea));
+    {
+        QPainter painter(&svg);
+        f.render(painter, kPlotArea, part::kGrid);
+    }
+    const std::vector<SvgLine> lines = svgLines(buffer.data());
+    const auto layout = f.layout(kPlotArea);
+    auto near = [](QPointF p, QPointF q) { return (p - q).manhattanLength() < 0.05; };
+    int found = 0;
+    for (int i = 1; i <= 9; ++i) {
+        const double v = i / 10.0;
+        // The lines T = v, L = v and R = v, each from edge to edge.
+        const std::pair<Triple, Triple> grid[] = {
+            {{v, 1 - v, 0}, {v, 0, 1 - v}}, {{1 - v, v, 0}, {0, v, 1 - v}}, {{1 - v, 0, v}, {0, 1 - v, v}}};
+        for (const auto& [from, to] : grid) {
+            const QPointF a = devicePoint(layout, from), b = devicePoint(layout, to);
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const SvgLine& l) {
+                return (near(l.a, a) && near(l.b, b)) || (near(l.a, b) && near(l.b, a));
+            });
+            ASSERT_NE(line, lines.end()) << "no grid line at " << v;
+            EXPECT_NEAR(line->opacity, 0.6, 1e-3) << (i % 2 ? "minor" : "major") << " grid line at " << v;
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 27);
+}
+
+// ------------------------------------------------------------------ titles
+
+// Ink of `image` (anything not white) outside every box of `boxes`, and in each box.
+struct TitleInk {
+    int outside = 0;
+    std::vector<int> inside;
+};
+
+TitleInk titleInk(const QImage& image, const std::vector<QRectF>& boxes) {
+    TitleInk ink;
+    ink.inside.assign(boxes.size(), 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == QColor(Qt::white)) continue;
+            bool in = false;
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                if (boxes[i].adjusted(-1, -1, 1, 1).contains(QPointF(x + 0.5, y + 0.5))) {
+                    ++ink.inside[i];
+                    in = true;
+                }
+            }
+            ink.outside += !in;
+        }
+    }
+    return ink;
+}
+
+TEST(LongTitles, WrapAtTheirBlanksInsteadOfShrinkingTheTriangleAndNeverOverlap) {
+    struct Case {
+        const char* name;
+        QString left, right;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {"sentences", "Feldspar grains: plagioclase and potassium feldspar counted together",
+         "Rock fragments other than chert, quartzite and polycrystalline quartz", true},
+        // Words that no blank breaks: kept whole, one title below the other.
+        {"unbreakable", "Feldspar_grains_plagioclase_and_potassium_feldspar",
+         "Rock_fragments_other_than_chert_and_quartzite", false},
+    };
+    Figure shortTitles(13, 10);
+    shortTitles.setAxisTitles("Q", "F", "L", 12);
+    const auto reference = shortTitles.layout(kPlotArea);
+    const double referenceSide = reference.right.x() - reference.left.x();
+    const QRectF figure(QPointF(0, 0), QSizeF(kPlotArea));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Figure f(13, 10);
+        f.setAxisTitles("Quartz", c.left, c.right, 12);
+        const auto layout = f.layout(kPlotArea);
+        // The titles' extra lines take some height, nothing more.
+        EXPECT_GT(layout.right.x() - layout.left.x(), 0.9 * referenceSide) << "the triangle shrank";
+        EXPECT_FALSE(layout.leftTitle.intersects(layout.rightTitle));
+        for (const QRectF& title : {layout.leftTitle, layout.rightTitle}) {
+            EXPECT_TRUE(figure.contains(title));
+            EXPECT_GT(title.top(), layout.left.y()) << "below the base";
+            if (c.wraps) {
+                EXPECT_GT(title.height(), 1.8 * reference.leftTitle.height()) << "on two lines or more";
+            }
+        }
+        // The titles' ink lies in their boxes, so boxes apart mean ink apart.
+        const TitleInk ink =
+            titleInk(f.renderImage(kPlotArea, part::kTitles), {layout.topTitle, layout.leftTitle, layout.rightTitle});
+        EXPECT_EQ(ink.outside, 0);
+        for (int inside : ink.inside) EXPECT_GT(inside, 50);
+    }
 }
 
 }  // namespace

@@ -125,17 +125,39 @@ TEST(Texts, EveryBlankIsKept) {
     EXPECT_NEAR(boxes[2].width() - boxes[0].width(), 8 * blank, 0.5);
 }
 
-TEST(Texts, SizesAreInPointsAtOneHundredPixelsPerInch) {
-    Figure f(13, 10);
-    f.placeText({0.3, 0.4, 0.3}, "Mixed", "blue", 10, 1, 0, Anchor::Default);
-    f.placeText({0.3, 0.4, 0.3}, "Mixed", "blue", 20, 1, 0, Anchor::Default);
-    const auto boxes = f.layout(kPlotArea).textBoxes;
-    // A 10-point font is about 14 pixels; its line box a little taller.
-    EXPECT_GT(boxes[0].height(), 13);
-    EXPECT_LT(boxes[0].height(), 20);
-    EXPECT_NEAR(boxes[1].width() / boxes[0].width(), 2, 0.15);
-    // Texts keep their size when the figure is laid out at another size.
-    EXPECT_DOUBLE_EQ(f.layout(QSize(400, 350)).textBoxes[0].width(), boxes[0].width());
+TEST(Texts, SizesAreExactPointsAtOneHundredPixelsPerInch) {
+    // The figure sets its texts in DejaVu Sans; measured at 1000 pixels, its
+    // metrics scale to any size without rounding. 10 points are 13.89 pixels,
+    // not 14; 12 points 16.67, not 17.
+    QFont reference(QStringLiteral("DejaVu Sans"));
+    reference.setPixelSize(1000);
+    reference.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(reference);
+    const QString text = QStringLiteral("based on Dickinson et al., 1983");
+    const Triple at{0.5, 0.25, 0.25};
+    for (double pt : {7.0, 10.0, 12.0, 14.4, 20.0}) {
+        SCOPED_TRACE(pt);
+        const double pixels = pt * 100 / 72;
+        Figure f(13, 10);
+        f.placeText(at, text, "red", pt, 1, 0, Anchor::Default);
+        const auto layout = f.layout(kPlotArea);
+        const QRectF box = layout.textBoxes[0];
+        const double width = metrics.horizontalAdvance(text) * pixels / 1000;
+        EXPECT_NEAR(box.width(), width, 0.003 * width);
+        EXPECT_NEAR(box.height(), (metrics.ascent() + metrics.descent()) * pixels / 1000, 0.003 * box.height());
+        // Texts keep their size when the figure is laid out at another size.
+        EXPECT_DOUBLE_EQ(f.layout(QSize(400, 350)).textBoxes[0].width(), box.width());
+        // The text is painted at the size it was laid out at: its ink spans
+        // the box but for the side bearings of its first and last letters.
+        const QImage image = f.renderImage(kPlotArea);
+        int left = image.width(), right = -1;
+        for (int y = static_cast<int>(box.top()) - 2; y <= box.bottom() + 2; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (isRed(image.pixelColor(x, y))) left = std::min(left, x), right = std::max(right, x);
+        EXPECT_GE(left, std::floor(box.left()));
+        EXPECT_LE(right + 1, std::ceil(box.right()));
+        EXPECT_GT(right + 1 - left, box.width() - 0.25 * pixels);
+    }
 }
 
 // Rotation: the turned text's bounding box is placed like an unturned one.
