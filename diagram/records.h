@@ -67,7 +67,7 @@ struct PointSet {
     double markerSize = 40;       // square points
     // The row key of each point's row, when the points come from a table
     // (the Plot command's series split fills it); empty otherwise.
-    std::vector<std::uint32_t> rowKeys;
+    std::vector<std::uint32_t> rowKeys = {};
 };
 
 }  // namespace velorin::diagram
