@@ -1,7 +1,6 @@
 #include "diagram/classification.h"
 
 #include <cmath>
-#include <vector>
 
 #include "diagram/templates/field_geometry.h"
 #include "diagram/templates/templates.h"
@@ -17,15 +16,12 @@ const Field* fieldAt(const TemplateFields& fields, const TernaryTriple& triple) 
     const TernaryTriple n = normalised(triple);
     if (!(n.t >= 0 && n.l >= 0 && n.r >= 0)) return nullptr;
     const Pt p = field_geometry::toPlane(n);
-    std::vector<Pt> ring;
     for (const Field& f : fields.fields) {
         // Most fields are ruled out by their extent alone.
         if (p.y < f.lowT - kOnTolerance || p.y > f.highT + kOnTolerance || p.x < f.lowR - kOnTolerance ||
             p.x > f.highR + kOnTolerance)
             continue;
-        ring.clear();
-        for (const TernaryTriple& c : f.corners) ring.push_back(field_geometry::toPlane(c));
-        if (field_geometry::holds(ring, p)) return &f;
+        if (field_geometry::holds(f.corners, p)) return &f;
     }
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <stdexcept>
 #include <string_view>
 
@@ -13,6 +14,9 @@ namespace {
 
 // The tooltip's line for a point outside the triangle under a template.
 constexpr const char* kOutside = "none (outside the triangle)";
+// Room reserved per line of the table: a row number, a short series name,
+// three numbers and a field with its group.
+constexpr std::size_t kTypicalLineBytes = 96;
 
 std::string shortest(double v) {
     char buf[64];
@@ -23,8 +27,8 @@ std::string shortest(double v) {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // One table cell, quoted when it holds the separator, a quote or a line break.
-void cell(std::string& out, std::string_view text, char separator) {
-    if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos) {
+void cell(std::string& out, std::string_view text, std::string_view special) {
+    if (text.find_first_of(special) == std::string_view::npos) {
         out += text;
         return;
     }
@@ -36,20 +40,37 @@ void cell(std::string& out, std::string_view text, char separator) {
     out += '"';
 }
 
+// A number in its shortest exact form, kept in a buffer of its own.
+struct Number {
+    char buf[32];
+    std::size_t size = 0;
+    explicit Number(double v) : size(static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf)) {}
+    explicit Number(std::uint64_t v)
+        : size(static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf)) {}
+    std::string_view view() const { return {buf, size}; }
+};
+
 std::string table(const PlottedRows& plotted, char separator, std::string_view lineEnd) {
+    const char specials[] = {separator, '"', '\r', '\n'};
+    const std::string_view special(specials, sizeof specials);
     std::string out;
-    const auto line = [&](const std::array<std::string_view, 7>& cells) {
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i) out += separator;
-            cell(out, cells[i], separator);
+    const auto line = [&](std::initializer_list<std::string_view> cells) {
+        bool first = true;
+        for (std::string_view c : cells) {
+            if (!first) out += separator;
+            first = false;
+            cell(out, c, special);
         }
         out += lineEnd;
     };
     const auto& h = plotted.headers();
     line({"Row", "Series", h[0], h[1], h[2], "Field", "Group"});
-    for (const PlottedRows::Row& r : plotted.rows()) {
-        const std::string row = std::to_string(r.sheetRow), t = shortest(r.t), l = shortest(r.l), rr = shortest(r.r);
-        line({row, *r.series, t, l, rr, r.field ? std::string_view(r.field->name) : std::string_view(),
+    const std::vector<PlottedRows::Row> rows = plotted.rows();
+    out.reserve(out.size() + rows.size() * kTypicalLineBytes);
+    for (const PlottedRows::Row& r : rows) {
+        const Number row(r.sheetRow), t(r.t), l(r.l), rr(r.r);
+        line({row.view(), *r.series, t.view(), l.view(), rr.view(),
+              r.field ? std::string_view(r.field->name) : std::string_view(),
               r.field ? std::string_view(r.field->group) : std::string_view()});
     }
     return out;

@@ -192,12 +192,12 @@ int sideOf(Pt a, Pt b, Pt p, const Nudge& n) {
     const bool swapped = b.x < a.x || (b.x == a.x && b.y < a.y);
     if (swapped) std::swap(a, b);
     const Pt e = b - a;
-    const double len = length(e);
     int sign = 0;
-    const double d = cross(e, p - a) / len;
-    if (std::abs(d) > kOnTolerance) {
+    const double d = cross(e, p - a);  // the distance from the line times its length
+    if (d * d > kOnTolerance * kOnTolerance * dot(e, e)) {
         sign = d > 0 ? 1 : -1;
     } else {
+        const double len = length(e);
         for (const Pt& u : n.towards) {
             const double lu = length(u);
             const double c = lu > 0 ? cross(e, u) / (len * lu) : 0;
@@ -210,20 +210,28 @@ int sideOf(Pt a, Pt b, Pt p, const Nudge& n) {
     return swapped ? -sign : sign;
 }
 
-}  // namespace
+Pt corner(Pt p) { return p; }
+Pt corner(const TernaryTriple& c) { return toPlane(c); }
 
 // Counts the ring's crossings of the level ray from the nudged point to the
 // right. The nudged point lies on no boundary, so the count is never in doubt.
-bool holds(std::span<const Pt> ring, Pt p) {
+template <class Ring>
+bool holdsNudged(const Ring& ring, Pt p) {
     const Nudge n = nudgeAt(p);
     bool inside = false;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const Pt a = ring[i], b = ring[(i + 1) % ring.size()];
+    const std::size_t size = ring.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const Pt a = corner(ring[i]), b = corner(ring[(i + 1) % size]);
         const bool aAbove = above(a, p, n), bAbove = above(b, p, n);
         if (aAbove == bAbove) continue;
         if ((sideOf(a, b, p, n) > 0) == bAbove) inside = !inside;
     }
     return inside;
 }
+
+}  // namespace
+
+bool holds(std::span<const Pt> ring, Pt p) { return holdsNudged(ring, p); }
+bool holds(std::span<const TernaryTriple> corners, Pt p) { return holdsNudged(corners, p); }
 
 }  // namespace velorin::diagram::field_geometry

@@ -56,5 +56,7 @@ double twiceArea(std::span<const Pt> ring);
 // point inside a field belongs to it alone, and a point of the closed
 // triangle to exactly one of a set of faces that tile it.
 bool holds(std::span<const Pt> ring, Pt p);
+// The same for a ring of normalised corners.
+bool holds(std::span<const TernaryTriple> corners, Pt p);
 
 }  // namespace velorin::diagram::field_geometry

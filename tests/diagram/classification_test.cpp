@@ -159,6 +159,8 @@ const TemplateCases kCases[] = {
         {"on T = 0.9", {0.9, 0.05, 0.05}, "Quartzolite"},
         {"on segment 3, which leans towards R as it rises", {0.3, 0.0675, 0.6325}, "Grano-diorite"},
         {"on segment 2, which leans towards L as it rises", {0.3, 0.6325, 0.0675}, "Syeno-granite"},
+        {"on segment 4, which leans towards L as it rises", {0.3, 0.4575, 0.2425}, "Monzo-granite"},
+        {"on segment 5, which leans towards R as it rises", {0.3, 0.2425, 0.4575}, "Monzo-granite"},
         {"T = 0.6 on the left edge", {0.6, 0.4, 0}, "Qtz-rich granitoid"},
         {"T = 0.2 on the right edge", {0.2, 0, 0.8}, "Tonalite"},
         {"T corner", {1, 0, 0}, "Quartzolite"},
