@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -336,6 +340,56 @@ TEST(PlotPress, TheFigureCarriesTheRowsItDrewWithTheApexSheetsRowNumbers) {
     EXPECT_EQ(rows->describe(0, 1).section('\n', 0, 1), "Row 6\nSeries: East");
     EXPECT_EQ(rows->describe(2, 0).section('\n', 0, 0), "Row 5");
     EXPECT_EQ(plottedRowsOf(ternary::Figure(13, 10)), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// plot-render --fields
+
+struct ToolRun {
+    int exitCode = -1;
+    QString err;
+};
+
+ToolRun plotRender(const QStringList& extra) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList args = {"--workbook", VELORIN_SOURCE_DIR "/examples/sandstone_provenance.xlsx",
+                        "--sheet",    "QFL",
+                        "--apex",     "Q",
+                        "--left",     "F",
+                        "--right",    "L",
+                        "--series",   "Basin",
+                        "--type",     "Sandstone Provenance (QFL)"};
+    p.start(PLOT_RENDER, args + extra);
+    if (!p.waitForFinished(120000)) return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(PlotRenderFields, WritesTheTableBesideThePicture) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.filePath("rows.csv");
+    const ToolRun run = plotRender({"--out", dir.filePath("qfl.png"), "--fields", csv});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 1 + 45 + 1);  // header, the sheet's 45 rows, nothing after the last CRLF
+    EXPECT_EQ(lines[0], "Row,Series,Q,F,L,Field,Group\r");
+    EXPECT_EQ(lines[1], "2,Ardle Basin,0.9367,0.038,0.0253,Creton Interior,Continental Block\r");
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_FALSE(QFile::exists(csv + ".part"));
+}
+
+TEST(PlotRenderFields, AFileThatCannotBeWrittenIsAFailureAndLeavesNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.filePath("missing/rows.csv");
+    const ToolRun run = plotRender({"--out", dir.filePath("qfl.png"), "--fields", csv});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("could not write " + csv)) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
+    EXPECT_FALSE(QFile::exists(csv + ".part"));
 }
 
 }  // namespace
