@@ -115,6 +115,7 @@ std::vector<PointSet> splitSeries(const MergedTable& m, double markerSize) {
         s.t.push_back(m.apex.number(row));
         s.l.push_back(m.leftBase.number(row));
         s.r.push_back(m.rightBase.number(row));
+        s.rowKeys.push_back(static_cast<std::uint32_t>(row));
     }
     return sets;
 }

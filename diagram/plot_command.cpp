@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "diagram/classified_rows.h"
 #include "diagram/draw.h"
 #include "diagram/merged_table.h"
 #include "diagram/records.h"
@@ -109,8 +110,12 @@ void btnPlot(const AppState& state, PlotUi& ui) {
     const ClassificationTemplate* tmpl = templateFor(*state.name_selectedTriplot);
     if (tmpl) drawTemplate(*fig, *tmpl);
 
-    // 8. One point set per series value, in order of first appearance.
-    for (const PointSet& s : splitSeries(data_master, *MSize)) drawPointSet(*fig, s);
+    // 8. One point set per series value, in order of first appearance. The
+    // figure keeps what each point stands for, for its tooltip and the
+    // classification table.
+    std::vector<PointSet> series = splitSeries(data_master, *MSize);
+    for (const PointSet& s : series) drawPointSet(*fig, s);
+    fig->setPointNotes(plottedRows(std::move(series), data_master, state));
 
     // 9. Axis titles: the chosen header names on a blank diagram, the template's otherwise.
     const AxisTitles titles =

@@ -3,6 +3,7 @@
 // (diagram/draw.h); nothing here draws.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ struct PointSet {
     std::vector<double> t, l, r;  // equal lengths, table row order; may be empty
     std::string label;            // legend text
     double markerSize = 40;       // square points
+    // The row key of each point's row, when the points come from a table
+    // (the Plot command's series split fills it); empty otherwise.
+    std::vector<std::uint32_t> rowKeys = {};
 };
 
 }  // namespace velorin::diagram

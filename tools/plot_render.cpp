@@ -4,6 +4,10 @@
 //
 //   plot-render --workbook FILE --sheet NAME --apex COL --left COL --right COL
 //               --series COL --type "TYPE" [--marker 40] [--size 698x673] --out FILE
+//               [--fields FILE.csv]
+//
+// --fields also writes the classification table: one line per data row drawn,
+// with its sheet row, series, three values, field and group (UTF-8, RFC 4180).
 //
 // Prints one JSON line of timings in milliseconds on standard output. Exit
 // status: 0 done, 1 a failure (message on standard error), 2 the sum warning.
@@ -12,10 +16,12 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
 
+#include "diagram/classified_rows.h"
 #include "diagram/plot_command.h"
 #include "app/layout.h"
 #include "platform/ternary/export.h"
@@ -30,10 +36,25 @@ const std::string kPlotAreaSize = std::to_string(velorin::app::layout::kPlotInte
 const std::string kUsage =
     "usage: plot-render --workbook FILE --sheet NAME --apex COL --left COL --right COL\n"
     "                   --series COL --type \"TYPE\" [--marker 40] [--size " +
-    kPlotAreaSize + "] --out FILE\n";
+    kPlotAreaSize + "] --out FILE\n                   [--fields FILE.csv]\n";
 
 double msSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The classification table of the figure's rows, written whole or not at all:
+// into a file beside the target, renamed onto it once complete.
+bool writeFields(const velorin::ternary::Figure& figure, const std::string& path) {
+    const velorin::diagram::PlottedRows* rows = velorin::diagram::plottedRowsOf(figure);
+    if (!rows) return false;
+    const std::string csv = velorin::diagram::classificationCsv(*rows);
+    const std::string part = path + ".part";
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(csv.data(), static_cast<std::streamsize>(csv.size()));
+    out.close();
+    if (out && std::rename(part.c_str(), path.c_str()) == 0) return true;
+    std::remove(part.c_str());
+    return false;
 }
 
 bool parseSize(const std::string& text, QSize& size) {
@@ -98,6 +119,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double renderMs = msSince(t);
+        if (opt.count("--fields") && !writeFields(*session.figure(), opt["--fields"])) {
+            std::cerr << "plot-render: could not write " << opt["--fields"] << "\n";
+            return 1;
+        }
         std::printf("{\"read_ms\": %.1f, \"merge_test_ms\": %.1f, \"draw_ms\": %.1f, \"render_ms\": %.1f}\n", readMs,
                     session.mergeTestMs(), session.drawMs(), renderMs);
     } catch (const std::exception& e) {

@@ -45,8 +45,15 @@ const LabelRow kQAPLabels[] = {
     {{0.93, -0.01, 0.07}, "Quartzolite", 10, 0, byDefault},
 };
 
+// Two labels stand left of segment 3 and name the column right of it, the
+// column the lowest band and the band from 0.2 to 0.6 would otherwise leave
+// without a name: "Diorite/Gaabbro/\nAnorthosite" below the base and the
+// rotated "Tonalite", whose text runs down across segment 3.
+const AcrossRow kQAPAcross[] = {{5, 3}, {15, 3}};
+
 }  // namespace
 
-constinit const TemplateTable kStreckeisenQAP{kQAPSegments, kQAPLabels, "based on Streckeisen, 1976"};
+constinit const TemplateTable kStreckeisenQAP{
+    kQAPSegments, kQAPLabels, "based on Streckeisen, 1976", {{}, kQAPAcross, {}}};
 
 }  // namespace velorin::diagram::families

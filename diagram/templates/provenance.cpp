@@ -48,6 +48,15 @@ const LabelRow kQFLLabels[] = {
 };
 // clang-format on
 
+// Segment 7 stops 0.0015 short of segment 1. The junction of segments 3 and 4
+// lies as far left of segment 1, but segment 4 runs on across it, and the
+// start of segment 5 overshoots segment 4: both close themselves.
+const ClosureRow kQFLClosures[] = {{7, End::From, 1}};
+
+constexpr int kQFLContinentalBlock[] = {2, 3, 4};  // label 8
+constexpr int kQFLMagmaticArc[] = {5, 6, 7};       // label 9
+const GroupRow kQFLGroups[] = {{8, kQFLContinentalBlock}, {9, kQFLMagmaticArc}};
+
 // --- "Sandstone Provenance (QmFLt)" ----------------------------------------
 
 // clang-format off
@@ -86,9 +95,27 @@ const LabelRow kQmFLtLabels[] = {
 };
 // clang-format on
 
+// Segments 4, 7 and 10 stop short of the line they meet, and so does the
+// common start of segments 5 and 3 (one closure serves both). The ends of
+// segments 8 and 9 overshoot segment 4, and segment 5 crosses segment 1 just
+// before it meets segment 6: those close themselves.
+const ClosureRow kQmFLtClosures[] = {
+    {4, End::To, 1},
+    {5, End::From, 4},
+    {7, End::From, 4},
+    {10, End::To, 1},
+};
+
+constexpr int kQmFLtContinentalBlock[] = {1, 2, 3};  // label 4
+constexpr int kQmFLtRecycledOrogen[] = {5, 6, 7};    // label 8
+constexpr int kQmFLtMagmaticArc[] = {9, 10, 11};     // label 13
+const GroupRow kQmFLtGroups[] = {{4, kQmFLtContinentalBlock}, {8, kQmFLtRecycledOrogen}, {13, kQmFLtMagmaticArc}};
+
 }  // namespace
 
-constinit const TemplateTable kDickinsonQFL{kQFLSegments, kQFLLabels, kDickinsonCitation};
-constinit const TemplateTable kDickinsonQmFLt{kQmFLtSegments, kQmFLtLabels, kDickinsonCitation};
+constinit const TemplateTable kDickinsonQFL{
+    kQFLSegments, kQFLLabels, kDickinsonCitation, {kQFLClosures, {}, kQFLGroups}};
+constinit const TemplateTable kDickinsonQmFLt{
+    kQmFLtSegments, kQmFLtLabels, kDickinsonCitation, {kQmFLtClosures, {}, kQmFLtGroups}};
 
 }  // namespace velorin::diagram::families

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "diagram/records.h"
+#include "diagram/templates/field_table.h"
 
 namespace velorin::diagram::rows {
 
@@ -47,6 +48,7 @@ struct TemplateTable {
     std::span<const SegmentRow> segments;  // drawing order
     std::span<const LabelRow> labels;      // drawing order
     const char* citation;                  // drawn last, at kCitationAt
+    FieldTable fields = {};                // what the fields need beyond segments and labels
 };
 
 inline ClassificationTemplate build(std::string_view diagramType, const AxisTitles& titles,

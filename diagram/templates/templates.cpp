@@ -2,9 +2,11 @@
 #include "diagram/templates/templates.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "diagram/templates/families.h"
+#include "diagram/templates/field_regions.h"
 
 namespace velorin::diagram {
 namespace {
@@ -58,6 +60,20 @@ const Built& built() {
     return b;
 }
 
+// One entry per row of kRows: the fields of its template, none for "Blank Triplot".
+const std::vector<std::optional<TemplateFields>>& builtFields() {
+    static const std::vector<std::optional<TemplateFields>> fields = [] {
+        std::vector<std::optional<TemplateFields>> out;
+        const Built& b = built();
+        for (std::size_t i = 0; i < std::size(kRows); ++i) {
+            out.emplace_back();
+            if (kRows[i].drawing) out.back() = buildFields(*b.types[i].drawing, kRows[i].drawing->fields);
+        }
+        return out;
+    }();
+    return fields;
+}
+
 }  // namespace
 
 std::span<const DiagramType> diagramTypes() { return built().types; }
@@ -71,6 +87,13 @@ const DiagramType* findDiagramType(std::string_view name) {
 const ClassificationTemplate* templateFor(std::string_view name) {
     const DiagramType* t = findDiagramType(name);
     return t ? t->drawing : nullptr;
+}
+
+const TemplateFields* fieldsFor(std::string_view name) {
+    const DiagramType* t = findDiagramType(name);
+    if (!t) return nullptr;
+    const std::optional<TemplateFields>& f = builtFields()[static_cast<std::size_t>(t - diagramTypes().data())];
+    return f ? &*f : nullptr;
 }
 
 }  // namespace velorin::diagram

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "diagram/records.h"
+#include "diagram/templates/fields.h"
 
 namespace velorin::diagram {
 
@@ -27,5 +28,9 @@ const DiagramType* findDiagramType(std::string_view name);
 // The template drawn for `name`, or nullptr for "Blank Triplot" and for any
 // name that is not a diagram type.
 const ClassificationTemplate* templateFor(std::string_view name);
+
+// The fields of the template drawn for `name`, or nullptr where templateFor
+// gives none. Built on first use and kept for the whole run.
+const TemplateFields* fieldsFor(std::string_view name);
 
 }  // namespace velorin::diagram

@@ -12,7 +12,11 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <vector>
+
+#include "platform/ternary/point_notes.h"
 
 class QPainter;
 class QImage;
@@ -113,6 +117,17 @@ public:
     // shown or there is no point set.
     std::vector<LegendEntry> legendEntries() const;
 
+    // Where set k's points are drawn, in the plane frame: x and y interleaved,
+    // NaN for a point that cannot be placed. And the set's marker size.
+    std::span<const float> pointSetFramePoints(std::size_t k) const;
+    double pointSetMarkerSize(std::size_t k) const;
+    const QString& pointSetLabel(std::size_t k) const;
+
+    // Notes on the drawn points, for the figure widget's tooltip; none unless
+    // given. They do not change the drawing.
+    void setPointNotes(std::shared_ptr<const PointNotes> notes);
+    const std::shared_ptr<const PointNotes>& pointNotes() const;
+
     struct Plan;  // the full layout at one size, private to the implementation (figure_plan.h)
 
 private:
@@ -150,6 +165,7 @@ private:
     bool gridMajor_ = false, gridMinor_ = false;
     double gridOpacity_ = 1;
     bool legend_ = false;
+    std::shared_ptr<const PointNotes> notes_;
 };
 
 }  // namespace velorin::ternary

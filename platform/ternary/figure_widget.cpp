@@ -1,18 +1,23 @@
 #include "platform/ternary/figure_widget.h"
 
 #include <QBoxLayout>
+#include <QHelpEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextDocument>
+#include <QToolTip>
 #include <cmath>
 
 namespace velorin::ternary {
 
 FigureWidget::FigureWidget(std::shared_ptr<const Figure> figure, QWidget* parent)
-    : QWidget(parent), figure_(std::move(figure)) {
+    : QWidget(parent), figure_(std::move(figure)), hover_(*figure_) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);  // the tooltip follows the pointer from marker to marker
 }
 
 const Figure& FigureWidget::figure() const { return *figure_; }
@@ -38,9 +43,58 @@ void FigureWidget::paintEvent(QPaintEvent*) {
         cache_.fill(Qt::white);
         QPainter painter(&cache_);
         figure_->render(painter, size());
+        place();
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), cache_);
+}
+
+void FigureWidget::place() {
+    if (placement_.size == size()) return;
+    const Figure::Layout layout = figure_->layout(size());
+    placement_ = {size(), layout.left, layout.right.x() - layout.left.x(), layout.legend};
+}
+
+QString FigureWidget::hoverText(QPointF pos) {
+    if (hover_.size() == 0) return {};
+    place();
+    if (placement_.legend.contains(pos) || !(placement_.side > 0)) return {};
+    const QPointF frame((pos.x() - placement_.origin.x()) / placement_.side,
+                        (placement_.origin.y() - pos.y()) / placement_.side);
+    const std::optional<HoverIndex::Hit> hit = hover_.at(frame, placement_.side);
+    if (!hit) return {};
+    const std::shared_ptr<const PointNotes>& notes = figure_->pointNotes();
+    QString text = notes ? notes->describe(hit->set, hit->index) : figure_->pointSetLabel(hit->set);
+    if (hit->others == 1) text += QStringLiteral("\nand 1 other point under the pointer");
+    if (hit->others > 1) text += QStringLiteral("\nand %1 other points under the pointer").arg(hit->others);
+    return text;
+}
+
+void FigureWidget::showHover(QPointF pos, QPoint globalPos) {
+    const QString text = hoverText(pos);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(globalPos, Qt::convertFromPlainText(text, Qt::WhiteSpacePre), this);
+}
+
+bool FigureWidget::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        showHover(help->pos(), help->globalPos());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void FigureWidget::mouseMoveEvent(QMouseEvent* event) {
+    showHover(event->position(), event->globalPosition().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+void FigureWidget::leaveEvent(QEvent* event) {
+    QToolTip::hideText();
+    QWidget::leaveEvent(event);
 }
 
 FigureWidget* showInWidget(std::shared_ptr<const Figure> figure, QWidget* container) {

@@ -2,13 +2,20 @@
 // the container, placed at its top, centred, never larger than the container's
 // interior, and the figure is laid out and drawn again whenever the widget's
 // size changes (texts and markers keep their sizes in points).
+//
+// Resting the pointer on a drawn marker shows a tooltip: what the figure's
+// point notes say about the topmost marker there (its set's label when the
+// figure has no notes), and how many other markers lie under the pointer.
 #pragma once
 
 #include <QImage>
+#include <QPointF>
+#include <QRectF>
 #include <QWidget>
 #include <memory>
 
 #include "platform/ternary/figure.h"
+#include "platform/ternary/hover_index.h"
 
 namespace velorin::ternary {
 
@@ -20,13 +27,32 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The tooltip's text, as plain text, for the pointer at `pos` (widget
+    // pixels); empty where no marker lies under it or the legend hides it.
+    QString hoverText(QPointF pos);
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    // Where the triangle and the legend lie at the widget's current size.
+    struct Placement {
+        QSize size;
+        QPointF origin;  // the left corner
+        double side = 0;
+        QRectF legend;
+    };
+    void place();
+    void showHover(QPointF pos, QPoint globalPos);
+
     std::shared_ptr<const Figure> figure_;
     QImage cache_;  // the figure drawn at the widget's current size
+    HoverIndex hover_;
+    Placement placement_;
 };
 
 // Makes a FigureWidget for `figure` inside `container` and shows it.

@@ -6,9 +6,16 @@
 #include <QFile>
 #include <QFrame>
 #include <QImage>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 #include "platform/ternary/export.h"
+#include "platform/ternary/hover_index.h"
+#include "tests/ternary/figure_test_support.h"
 
 namespace velorin::ternary {
 namespace {
@@ -113,6 +120,162 @@ TEST(SaveFigure, WritesEachFormatByItsExtension) {
     const QByteArray text = svg.readAll();
     EXPECT_TRUE(text.contains("based on Folk, 1968"));  // texts stay texts in vector output
     QDir(dir).removeRecursively();
+}
+
+// ---------------------------------------------------------------------------
+// The hover index and the tooltip
+
+using figure_tests::devicePoint;
+using figure_tests::kPlotArea;
+
+// Notes that say which point they were asked about.
+class Numbering : public PointNotes {
+public:
+    QString describe(std::size_t set, std::size_t index) const override {
+        return QStringLiteral("set %1\npoint %2").arg(set).arg(index);
+    }
+};
+
+// Where the plane frame puts a triple, as the figure records it.
+QPointF frameOf(Triple p) { return framePoint(p); }
+
+TEST(HoverIndex, FindsTheTopmostMarkerAndCountsTheOthersUnderIt) {
+    Figure f(13, 10);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    f.drawPointSet({0.3, 0.3, 0.6, nan}, {0.3, 0.3, 0.2, 0.5}, {0.4, 0.4, 0.2, 0.5}, "A", 40);
+    f.drawPointSet({0.3}, {0.3}, {0.4}, "B", 0);  // draws nothing, so hides nothing
+    f.drawPointSet({0.3, 0.1}, {0.3, 0.1}, {0.4, 0.8}, "C", 40);
+    f.drawPointSet({80}, {-40}, {-39}, "far out", 40);  // beyond the grid's stretch
+    const HoverIndex index(f);
+    EXPECT_EQ(index.size(), 6u);
+    const double side = 600;  // pixels
+    const auto hit = index.at(frameOf({0.3, 0.3, 0.4}), side);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->set, 2u);
+    EXPECT_EQ(hit->index, 0u);
+    EXPECT_EQ(hit->others, 2u);  // both of set A; set B draws no marker there
+    const auto alone = index.at(frameOf({0.6, 0.2, 0.2}), side);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->set, 0u);
+    EXPECT_EQ(alone->index, 2u);
+    EXPECT_EQ(alone->others, 0u);
+    EXPECT_TRUE(index.at(frameOf({80, -40, -39}), side));
+    EXPECT_FALSE(index.at(frameOf({0.5, 0.25, 0.25}), side));
+    EXPECT_FALSE(index.at(QPointF(nan, 0.5), side));
+
+    // A marker of 40 square points is 6.3 points, 8.8 pixels, wide: the pointer
+    // finds it 4.4 pixels from its centre (plus half a pixel), not 6 pixels off.
+    const QPointF centre = frameOf({0.6, 0.2, 0.2});
+    EXPECT_TRUE(index.at(centre + QPointF(4.5 / side, 0), side));
+    EXPECT_FALSE(index.at(centre + QPointF(0, 6.0 / side), side));
+    // Half the triangle, twice the reach in the plane frame.
+    EXPECT_TRUE(index.at(centre + QPointF(0, 6.0 / side), side / 2));
+}
+
+TEST(HoverIndex, AFigureWithoutMarkersAnswersNothing) {
+    Figure f(13, 10);
+    f.drawPointSet({}, {}, {}, "(blank)", 40);
+    const HoverIndex index(f);
+    EXPECT_EQ(index.size(), 0u);
+    EXPECT_FALSE(index.at(QPointF(0.5, 0.3), 600));
+}
+
+// The tooltip the user sees, as plain text; empty when none shows.
+QString shownTooltip() {
+    if (!QToolTip::isVisible()) return {};
+    QTextDocument doc;
+    doc.setHtml(QToolTip::text());
+    return doc.toPlainText();
+}
+
+class Hover : public ::testing::Test {
+protected:
+    void SetUp() override {
+        figure_ = std::make_shared<Figure>(13, 10);
+        figure_->drawSegment({0.9, 0.1, 0}, {0.9, 0, 0.1}, "black", LineStyle::Solid);
+        figure_->drawPointSet({0.2, 0.5}, {0.3, 0.2}, {0.5, 0.3}, "A", 40);
+        figure_->drawPointSet({0.5}, {0.2}, {0.3}, "B", 40);  // over A's second point
+        figure_->setAxisTitles("Quartz", "Feldspar", "Rock fragments", 12);
+        frame_ = plotArea({700, 675});
+        frame_->show();
+    }
+    // Moves the pointer onto `p` through the window system, as a mouse does.
+    void moveTo(FigureWidget* w, Triple p) {
+        const QPointF at = devicePoint(figure_->layout(w->size()), p);
+        QTest::mouseMove(w, at.toPoint());
+        QCoreApplication::processEvents();
+    }
+    std::shared_ptr<Figure> figure_;
+    std::unique_ptr<QFrame> frame_;
+};
+
+TEST_F(Hover, RestingOnAPointShowsWhatItsNotesSayAndHowManyLieUnderIt) {
+    figure_->setPointNotes(std::make_shared<Numbering>());
+    FigureWidget* w = showInWidget(figure_, frame_.get());
+    ASSERT_EQ(w->size(), kPlotArea);
+    w->grab();  // painted once, as on screen
+
+    moveTo(w, {0.2, 0.3, 0.5});
+    EXPECT_EQ(shownTooltip(), "set 0\npoint 0");
+    moveTo(w, {0.5, 0.2, 0.3});
+    EXPECT_EQ(shownTooltip(), "set 1\npoint 0\nand 1 other point under the pointer");
+    moveTo(w, {0.8, 0.1, 0.1});  // nothing there
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+
+    // A smaller plot area lays the figure out again; the pointer still finds the point.
+    frame_->resize(QSize(502, 422));
+    frame_->layout()->activate();
+    ASSERT_EQ(w->size(), QSize(500, 420));
+    moveTo(w, {0.2, 0.3, 0.5});
+    EXPECT_EQ(shownTooltip(), "set 0\npoint 0");
+    EXPECT_EQ(w->hoverText(devicePoint(figure_->layout(w->size()), {0.5, 0.2, 0.3})),
+              "set 1\npoint 0\nand 1 other point under the pointer");
+}
+
+TEST_F(Hover, WithoutNotesTheTooltipNamesTheSeries) {
+    FigureWidget* w = showInWidget(figure_, frame_.get());
+    moveTo(w, {0.2, 0.3, 0.5});
+    EXPECT_EQ(shownTooltip(), "A");
+    EXPECT_EQ(w->hoverText(devicePoint(figure_->layout(w->size()), {0.5, 0.2, 0.3})),
+              "B\nand 1 other point under the pointer");
+}
+
+TEST(HoverLegend, TheLegendHidesThePointsBeneathIt) {
+    // Markers all over the figure, so that the legend covers some wherever it goes.
+    std::vector<double> t, l, r;
+    std::vector<QPointF> frames;
+    for (double x = -0.4; x < 1.4; x += 0.02) {
+        for (double y = -0.3; y < 1.2; y += 0.02) {
+            const double tt = y / figure_tests::kH, rr = x - tt / 2;
+            t.push_back(tt);
+            l.push_back(1 - tt - rr);
+            r.push_back(rr);
+            frames.emplace_back(x, y);
+        }
+    }
+    auto figure = std::make_shared<Figure>(13, 10);
+    figure->drawPointSet(t, l, r, "everywhere", 10);
+    figure->showLegend();
+    auto frame = plotArea({700, 675});
+    frame->show();
+    FigureWidget* w = showInWidget(figure, frame.get());
+    const Figure::Layout layout = figure->layout(w->size());
+    ASSERT_FALSE(layout.legend.isEmpty());
+    const double side = layout.right.x() - layout.left.x();
+    int under = 0, beside = 0;
+    for (const QPointF& f : frames) {
+        const QPointF at(layout.left.x() + side * f.x(), layout.left.y() - side * f.y());
+        if (!QRectF(QPointF(0, 0), QSizeF(w->size())).contains(at)) continue;
+        if (layout.legend.contains(at)) {
+            ++under;
+            EXPECT_EQ(w->hoverText(at), "") << at.x() << ", " << at.y();
+        } else if (!layout.legend.adjusted(-10, -10, 10, 10).contains(at)) {
+            ++beside;
+            EXPECT_EQ(w->hoverText(at), "everywhere") << at.x() << ", " << at.y();
+        }
+    }
+    EXPECT_GT(under, 0);
+    EXPECT_GT(beside, 1000);
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+#include "diagram/classified_rows.h"
+
+#include <algorithm>
+#include <charconv>
+#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+
+#include "diagram/classification.h"
+#include "diagram/templates/templates.h"
+
+namespace velorin::diagram {
+namespace {
+
+// The tooltip's line for a point outside the triangle under a template.
+constexpr const char* kOutside = "none (outside the triangle)";
+// Room reserved per line of the table: a row number, a short series name,
+// three numbers and a field with its group.
+constexpr std::size_t kTypicalLineBytes = 96;
+
+std::string shortest(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// One table cell, quoted when it holds the separator, a quote or a line break.
+void cell(std::string& out, std::string_view text, std::string_view special) {
+    if (text.find_first_of(special) == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// A number in its shortest exact form, kept in a buffer of its own.
+struct Number {
+    char buf[32];
+    std::size_t size = 0;
+    explicit Number(double v) : size(static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf)) {}
+    explicit Number(std::uint64_t v)
+        : size(static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf)) {}
+    std::string_view view() const { return {buf, size}; }
+};
+
+std::string table(const PlottedRows& plotted, char separator, std::string_view lineEnd) {
+    const char specials[] = {separator, '"', '\r', '\n'};
+    const std::string_view special(specials, sizeof specials);
+    std::string out;
+    const auto line = [&](std::initializer_list<std::string_view> cells) {
+        bool first = true;
+        for (std::string_view c : cells) {
+            if (!first) out += separator;
+            first = false;
+            cell(out, c, special);
+        }
+        out += lineEnd;
+    };
+    const auto& h = plotted.headers();
+    line({"Row", "Series", h[0], h[1], h[2], "Field", "Group"});
+    const std::vector<PlottedRows::Row> rows = plotted.rows();
+    out.reserve(out.size() + rows.size() * kTypicalLineBytes);
+    for (const PlottedRows::Row& r : rows) {
+        const Number row(r.sheetRow), t(r.t), l(r.l), rr(r.r);
+        line({row.view(), *r.series, t.view(), l.view(), rr.view(),
+              r.field ? std::string_view(r.field->name) : std::string_view(),
+              r.field ? std::string_view(r.field->group) : std::string_view()});
+    }
+    return out;
+}
+
+}  // namespace
+
+PlottedRows::PlottedRows(std::vector<PointSet> sets, std::array<std::string, 3> headers, std::uint32_t headerRow,
+                         const TemplateFields* fields)
+    : sets_(std::move(sets)), headers_(std::move(headers)), headerRow_(headerRow), fields_(fields) {
+    for (const PointSet& s : sets_)
+        if (s.rowKeys.size() != s.t.size() || s.l.size() != s.t.size() || s.r.size() != s.t.size())
+            throw std::logic_error("every plotted point needs its three values and its row key");
+}
+
+PlottedRows::Row PlottedRows::row(std::size_t set, std::size_t index) const {
+    const PointSet& s = sets_.at(set);
+    Row r;
+    r.sheetRow = std::uint64_t(headerRow_) + s.rowKeys.at(index) + 1;
+    r.series = &s.label;
+    r.t = s.t[index];
+    r.l = s.l[index];
+    r.r = s.r[index];
+    r.field = fields_ ? fieldAt(*fields_, {r.t, r.l, r.r}) : nullptr;
+    return r;
+}
+
+std::vector<PlottedRows::Row> PlottedRows::rows() const {
+    struct Point {
+        std::uint32_t key;
+        std::uint32_t set, index;
+    };
+    std::vector<Point> order;
+    for (std::size_t k = 0; k < sets_.size(); ++k)
+        for (std::size_t i = 0; i < sets_[k].rowKeys.size(); ++i)
+            order.push_back({sets_[k].rowKeys[i], static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(i)});
+    std::sort(order.begin(), order.end(), [](const Point& a, const Point& b) { return a.key < b.key; });
+    std::vector<Row> out;
+    out.reserve(order.size());
+    for (const Point& p : order) out.push_back(row(p.set, p.index));
+    return out;
+}
+
+QString PlottedRows::describe(std::size_t set, std::size_t index) const {
+    const Row r = row(set, index);
+    QString text = QStringLiteral("Row %1\nSeries: %2").arg(r.sheetRow).arg(qs(*r.series));
+    const double values[3] = {r.t, r.l, r.r};
+    for (int i = 0; i < 3; ++i) text += QStringLiteral("\n%1: %2").arg(qs(headers_[i]), qs(shortest(values[i])));
+    if (!fields_) return text;
+    if (!r.field) return text + QStringLiteral("\nField: ") + kOutside;
+    text += QStringLiteral("\nField: ") + qs(r.field->name);
+    if (!r.field->group.empty()) text += QStringLiteral("\nGroup: ") + qs(r.field->group);
+    return text;
+}
+
+std::shared_ptr<const PlottedRows> plottedRows(std::vector<PointSet> sets, const MergedTable& table,
+                                               const AppState& state) {
+    // The apex column's sheet names the rows: the row keys are positions
+    // among its data rows, and the three components are read by them.
+    const std::uint32_t headerRow = state.df_data_Apex ? state.df_data_Apex->headerRow : 0;
+    const TemplateFields* fields = state.name_selectedTriplot ? fieldsFor(*state.name_selectedTriplot) : nullptr;
+    return std::make_shared<const PlottedRows>(
+        std::move(sets), std::array<std::string, 3>{table.apex.name, table.leftBase.name, table.rightBase.name},
+        headerRow, fields);
+}
+
+const PlottedRows* plottedRowsOf(const ternary::Figure& figure) {
+    return dynamic_cast<const PlottedRows*>(figure.pointNotes().get());
+}
+
+std::string classificationCsv(const PlottedRows& rows) { return table(rows, ',', "\r\n"); }
+std::string classificationTsv(const PlottedRows& rows) { return table(rows, '\t', "\n"); }
+
+}  // namespace velorin::diagram

@@ -1,0 +1,77 @@
+// What a Plot press drew, row by row, and the classification of each row: the
+// points of every series with the rows they come from, the header names, and
+// the fields of the template. The Plot command hands it to the figure as the
+// notes on its points; the hover tooltip and the classification table (for
+// plot-render --fields and the clipboard) read it.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diagram/merged_table.h"
+#include "diagram/records.h"
+#include "diagram/templates/fields.h"
+#include "platform/ternary/figure.h"
+#include "platform/ternary/point_notes.h"
+#include "state/app_state.h"
+
+namespace velorin::diagram {
+
+class PlottedRows : public ternary::PointNotes {
+public:
+    // `sets` as drawn, each point with its row key; `headers` the apex,
+    // left-base and right-base header names; `headerRow` the sheet row of the
+    // header (data row k is sheet row headerRow + 1 + k); `fields` those of
+    // the template drawn, or nullptr for none.
+    PlottedRows(std::vector<PointSet> sets, std::array<std::string, 3> headers, std::uint32_t headerRow,
+                const TemplateFields* fields);
+
+    // "Row 7", "Series: A", each header name with its value, and under a
+    // template the field and its group, one line each.
+    QString describe(std::size_t set, std::size_t index) const override;
+
+    struct Row {
+        std::uint64_t sheetRow = 0;  // as the spreadsheet numbers it
+        const std::string* series = nullptr;
+        double t = 0, l = 0, r = 0;    // the values as the sheet holds them
+        const Field* field = nullptr;  // nullptr: no template, or outside the triangle
+    };
+    // Every point drawn, in the order of the sheet's rows.
+    std::vector<Row> rows() const;
+    Row row(std::size_t set, std::size_t index) const;
+
+    const std::array<std::string, 3>& headers() const { return headers_; }
+    bool hasTemplate() const { return fields_ != nullptr; }
+
+private:
+    std::vector<PointSet> sets_;
+    std::array<std::string, 3> headers_;
+    std::uint32_t headerRow_ = 0;
+    const TemplateFields* fields_ = nullptr;
+};
+
+// The notes of one Plot press: its point sets, the merged table's header
+// names, the header row of the apex column's sheet and the chosen template.
+std::shared_ptr<const PlottedRows> plottedRows(std::vector<PointSet> sets, const MergedTable& table,
+                                               const AppState& state);
+
+// The rows a figure's points stand for, or nullptr when it has no such notes.
+const PlottedRows* plottedRowsOf(const ternary::Figure& figure);
+
+// The classification table: a header line ("Row", "Series", the three header
+// names, "Field", "Group"), then one line per row drawn, in sheet order.
+// Values are written in their shortest exact form; a row outside the triangle,
+// or any row of "Blank Triplot", has an empty field and group.
+// As CSV (RFC 4180: commas, CRLF line ends, fields quoted where they hold a
+// comma, a quote or a line break) ...
+std::string classificationCsv(const PlottedRows& rows);
+// ... and as tab-separated text that pastes into a spreadsheet (the same
+// quoting, with tabs and LF line ends).
+std::string classificationTsv(const PlottedRows& rows);
+
+}  // namespace velorin::diagram

@@ -1,0 +1,189 @@
+// A template's fields: its boundaries with their gaps closed, the faces they
+// make, and the label that names each face.
+#include "diagram/templates/field_regions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "diagram/templates/field_geometry.h"
+
+namespace velorin::diagram {
+namespace {
+
+using field_geometry::Pt;
+using field_geometry::Segment;
+
+// The widest gap a closure may bridge: the templates' gaps are a few
+// thousandths at most, so a wider one is a wrong row, not a gap.
+constexpr double kWidestGap = 0.01;
+// How far the fields' areas may add up to other than the triangle's.
+constexpr double kAreaSlack = 1e-9;
+// Twice the triangle's area in the plane of field_geometry (corners (0,0),
+// (1,0), (0,1)).
+constexpr double kTwiceTriangleArea = 1.0;
+
+[[noreturn]] void fail(const ClassificationTemplate& tmpl, const std::string& what) {
+    throw std::logic_error("the fields of \"" + tmpl.diagramType + "\": " + what);
+}
+
+const BoundarySegment& segment(const ClassificationTemplate& tmpl, int number) {
+    if (number < 1 || static_cast<std::size_t>(number) > tmpl.segments.size())
+        fail(tmpl, "there is no segment " + std::to_string(number));
+    return tmpl.segments[static_cast<std::size_t>(number - 1)];
+}
+
+Segment inPlane(const BoundarySegment& s) {
+    return {field_geometry::toPlane(normalised(s.from)), field_geometry::toPlane(normalised(s.to))};
+}
+
+// Where a segment passes at height y, or nothing when it does not reach it.
+bool xAtHeight(const Segment& s, double y, double& x) {
+    if (s.a.y == s.b.y || y < std::min(s.a.y, s.b.y) || y > std::max(s.a.y, s.b.y)) return false;
+    x = s.a.x + (s.b.x - s.a.x) * (y - s.a.y) / (s.b.y - s.a.y);
+    return true;
+}
+
+// The level piece that closes one gap.
+Segment closing(const ClassificationTemplate& tmpl, const rows::ClosureRow& row) {
+    const Segment s = inPlane(segment(tmpl, row.segment));
+    const Pt end = row.end == rows::End::From ? s.a : s.b;
+    double x = 0;
+    if (!xAtHeight(inPlane(segment(tmpl, row.onto)), end.y, x))
+        fail(tmpl, "segment " + std::to_string(row.onto) + " does not pass the end of segment " +
+                       std::to_string(row.segment));
+    if (std::abs(x - end.x) > kWidestGap)
+        fail(tmpl,
+             "segment " + std::to_string(row.segment) + " does not end beside segment " + std::to_string(row.onto));
+    return {end, {x, end.y}};
+}
+
+std::vector<Segment> boundaries(const ClassificationTemplate& tmpl, const rows::FieldTable& table) {
+    std::vector<Segment> out = {{{0, 0}, {1, 0}}, {{1, 0}, {0, 1}}, {{0, 1}, {0, 0}}};  // the triangle
+    for (const BoundarySegment& s : tmpl.segments) out.push_back(inPlane(s));
+    for (const rows::ClosureRow& row : table.closures) out.push_back(closing(tmpl, row));
+    return out;
+}
+
+// The point that stands for the field a label names: its anchor, brought
+// straight across the edge it stands beyond, then across one segment if the
+// rows say so (to halfway between that segment and the triangle's edge).
+Pt namingPoint(const ClassificationTemplate& tmpl, const rows::FieldTable& table, int label) {
+    const TernaryTriple n = normalised(tmpl.labels[static_cast<std::size_t>(label - 1)].at);
+    Pt p = field_geometry::toPlane(n);
+    if (n.r < 0) p = {0, n.t};                                  // level with it, on the left edge
+    if (n.l < 0) p = {1 - n.t, n.t};                            // level with it, on the right edge
+    if (n.t < 0) p = {std::clamp(n.r + n.t / 2, 0.0, 1.0), 0};  // above it, on the base
+    for (const rows::AcrossRow& row : table.across) {
+        if (row.label != label) continue;
+        double x = 0;
+        if (!xAtHeight(inPlane(segment(tmpl, row.segment)), p.y, x))
+            fail(tmpl, "label " + std::to_string(label) + " is not level with segment " + std::to_string(row.segment));
+        p.x = p.x < x ? (x + (1 - p.y)) / 2 : x / 2;
+    }
+    return p;
+}
+
+const rows::GroupRow* groupNaming(const rows::FieldTable& table, int label) {
+    for (const rows::GroupRow& g : table.groups)
+        if (g.label == label) return &g;
+    return nullptr;
+}
+
+const rows::GroupRow* groupHolding(const rows::FieldTable& table, int label) {
+    for (const rows::GroupRow& g : table.groups)
+        if (std::find(g.members.begin(), g.members.end(), label) != g.members.end()) return &g;
+    return nullptr;
+}
+
+Field makeField(const ClassificationTemplate& tmpl, const rows::FieldTable& table, int label,
+                const std::vector<Pt>& ring) {
+    Field f;
+    f.name = fieldName(tmpl.labels[static_cast<std::size_t>(label - 1)].text);
+    if (const rows::GroupRow* g = groupHolding(table, label))
+        f.group = fieldName(tmpl.labels[static_cast<std::size_t>(g->label - 1)].text);
+    f.label = label;
+    f.lowT = f.lowR = 1;
+    f.highT = f.highR = 0;
+    for (Pt p : ring) {
+        f.corners.push_back(field_geometry::toTriple(p));
+        f.lowT = std::min(f.lowT, p.y);
+        f.highT = std::max(f.highT, p.y);
+        f.lowR = std::min(f.lowR, p.x);
+        f.highR = std::max(f.highR, p.x);
+    }
+    return f;
+}
+
+}  // namespace
+
+TemplateFields buildFields(const ClassificationTemplate& tmpl, const rows::FieldTable& table) {
+    const std::vector<Segment> lines = boundaries(tmpl, table);
+    const std::vector<std::vector<Pt>> rings = field_geometry::faces(lines);
+    double twiceTotal = 0;
+    for (const auto& ring : rings) twiceTotal += field_geometry::twiceArea(ring);
+    if (std::abs(twiceTotal - kTwiceTriangleArea) > 2 * kAreaSlack) fail(tmpl, "the fields do not cover the triangle");
+
+    std::vector<int> namedBy(rings.size(), 0);
+    for (int label = 1; label <= static_cast<int>(tmpl.labels.size()); ++label) {
+        if (groupNaming(table, label)) continue;
+        const Pt p = namingPoint(tmpl, table, label);
+        const auto ring = std::find_if(rings.begin(), rings.end(),
+                                       [&](const std::vector<Pt>& r) { return field_geometry::holds(r, p); });
+        if (ring == rings.end()) fail(tmpl, "label " + std::to_string(label) + " names no field");
+        int& by = namedBy[static_cast<std::size_t>(ring - rings.begin())];
+        if (by) fail(tmpl, "labels " + std::to_string(by) + " and " + std::to_string(label) + " name one field");
+        by = label;
+    }
+    TemplateFields out;
+    out.diagramType = tmpl.diagramType;
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        if (!namedBy[i]) fail(tmpl, "a field has no label (" + std::to_string(out.fields.size()) + " named so far)");
+        out.fields.push_back(makeField(tmpl, table, namedBy[i], rings[i]));
+    }
+    std::sort(out.fields.begin(), out.fields.end(), [](const Field& a, const Field& b) { return a.label < b.label; });
+    return out;
+}
+
+std::string fieldName(std::string_view text) {
+    // Letter-spaced: every word one letter. The narrowest run of blanks
+    // separates letters, the wider ones words.
+    std::vector<std::string_view> words;
+    std::vector<std::size_t> gaps;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i > from && !words.empty()) gaps.push_back(i - from);
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ' ') ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    const bool spaced = words.size() > 1 && std::all_of(words.begin(), words.end(), [](std::string_view w) {
+                            return w.size() == 1 && w[0] != '\n';
+                        });
+    std::string out;
+    if (spaced) {
+        const std::size_t narrowest = *std::min_element(gaps.begin(), gaps.end());
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            if (w > 0 && w - 1 < gaps.size() && gaps[w - 1] > narrowest) out += ' ';
+            out += words[w];
+        }
+        return out;
+    }
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] != '\n') {
+            out += text[k];
+            continue;
+        }
+        const bool hyphen = k > 0 && text[k - 1] == '-';
+        const bool wordSlash = k > 1 && text[k - 1] == '/' && text[k - 2] != ' ';
+        if (!hyphen && !wordSlash) out += ' ';
+    }
+    return out;
+}
+
+}  // namespace velorin::diagram

@@ -1,0 +1,45 @@
+// Which drawn markers lie under a point of the figure: a grid over the
+// markers' centres in the plane frame, built once per figure, so that an
+// answer looks at the few markers near the pointer, never at all of them.
+#pragma once
+
+#include <QPointF>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/ternary/figure.h"
+
+namespace velorin::ternary {
+
+class HoverIndex {
+public:
+    explicit HoverIndex(const Figure& figure);
+
+    struct Hit {
+        std::size_t set = 0, index = 0;  // the topmost marker: drawn last
+        std::size_t others = 0;          // further markers under the point
+    };
+    // The markers that cover `frame` (a plane-frame point) when the triangle's
+    // edge is `sidePx` pixels long and markers keep their sizes in points.
+    std::optional<Hit> at(QPointF frame, double sidePx) const;
+
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        float x, y;                // plane frame
+        std::uint32_t set, index;  // drawing order: set by set, point by point
+    };
+    std::size_t cellOf(double x, double y, int& cx, int& cy) const;
+
+    std::vector<Entry> entries_;         // sorted by cell, drawing order within a cell
+    std::vector<std::uint32_t> starts_;  // cell c holds entries_[starts_[c], starts_[c + 1])
+    std::vector<double> radiusPx_;       // per set: marker radius plus the pointer's slack, 0 when nothing is drawn
+    double maxRadiusPx_ = 0;
+    double minX_ = 0, minY_ = 0, cell_ = 1;
+    int cells_ = 1;  // per side
+};
+
+}  // namespace velorin::ternary
