@@ -307,12 +307,16 @@ void MainWindow::runHandler(const char* name, const std::function<void()>& body)
     try {
         body();
     } catch (const std::exception& e) {
-        err_ << "velorin: " << name << ": " << e.what() << std::endl;
+        diagnose(name, e.what());
     } catch (...) {
-        err_ << "velorin: " << name << ": unknown error" << std::endl;
+        diagnose(name, "unknown error");
     }
-    err_.clear();    // a diagnostic the console could not take is lost, not the next one
     setBusy(false);  // a handler that failed while busy must not leave the wait cursor behind
+}
+
+void MainWindow::diagnose(const char* name, const std::string& error) {
+    err_ << "velorin: " << name << ": " << error << std::endl;
+    err_.clear();  // a diagnostic the console could not take is lost, not the next one
 }
 
 // ---- handlers ---------------------------------------------------------------
@@ -428,6 +432,7 @@ void MainWindow::freshPlotArea() {
     // The new frame goes over the old ones; the frame of the Plot before goes
     // with its figure (plot_frame1 stays for the whole run, under them all).
     QFrame* previous = plotArea_.data();
+    shownFigure_.reset();
     plotArea_ = makePlotArea(client_, kPlotEdge, "plot_frame");
     plotArea_->show();
     plotArea_->raise();
@@ -440,7 +445,11 @@ void MainWindow::warn(const std::string& title, const std::string& text) {
 
 void MainWindow::showFigure(std::shared_ptr<ternary::Figure> figure) {
     if (!plotArea_) throw std::logic_error("no fresh plot area to show the figure in");
-    ternary::showInWidget(std::move(figure), plotArea_.data());
+    shownWidget_ = ternary::showInWidget(figure, plotArea_.data());
+    shownWidget_->setContextMenu(diagramMenu());
+    shownFigure_ = std::move(figure);
 }
+
+ternary::FigureWidget* MainWindow::shownFigureWidget() const { return shownFigure_ ? shownWidget_.data() : nullptr; }
 
 }  // namespace velorin::app

@@ -30,6 +30,10 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 
+namespace velorin::ternary {
+class FigureWidget;
+}
+
 namespace velorin::app {
 
 class OptionMenu;
@@ -64,6 +68,13 @@ public:
     QWidget* clientArea() const { return client_; }
     // The frame the last Plot put in place, or plot_frame1 before any Plot.
     QFrame* currentPlotArea() const;
+    // The figure the plot area shows, and the widget showing it; none while
+    // the plot area is empty.
+    std::shared_ptr<const ternary::Figure> shownFigure() const { return shownFigure_; }
+    ternary::FigureWidget* shownFigureWidget() const;
+    // The menu a right-click on the shown diagram pops up: "Save Diagram
+    // As...", "Copy Diagram", "Copy Classification".
+    QMenu* diagramMenu();
 
     // The handlers. Each runs under the failure rule: an exception ends it,
     // one line naming the handler and the error goes to `err`, and the
@@ -79,11 +90,17 @@ public:
     void myQuit();
     void myExit();
     void myAbt();
+    // The diagram menu's entries (app/diagram_menu.cpp).
+    void mySaveDiagram();
+    void myCopyDiagram();
+    void myCopyClassification();
 
     // The failure rule, the one way every handler runs: `body` either ends, or
     // throws and is reported as "velorin: <name>: <error>" on one line of `err`;
     // whatever it changed stays changed, and the busy cursor goes.
     void runHandler(const char* name, const std::function<void()>& body);
+    // The one line of `err` that reports a failed handler.
+    void diagnose(const char* name, const std::string& error);
 
     // selection::SelectionUi
     std::string displayedText(selection::Menu menu) const override;
@@ -141,6 +158,11 @@ private:
     QWidget* client_ = nullptr;
     QSize clientSize_;
     QPointer<QFrame> plotArea_;  // the latest Plot's frame
+    // What the plot area shows: the figure, kept so that saving and copying
+    // draw it anew, and its widget; both empty while no diagram is shown.
+    std::shared_ptr<const ternary::Figure> shownFigure_;
+    QPointer<ternary::FigureWidget> shownWidget_;
+    QMenu* diagramMenu_ = nullptr;  // made on first use, a child of the window
     bool closeHooked_ = false;
     bool busy_ = false;
     std::unique_ptr<ShortcutFilter> shortcuts_;

@@ -1,7 +1,12 @@
 #include "app/seams.h"
 
+#include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
@@ -68,6 +73,49 @@ auto withoutToolkitSettings(Show show) {
     return show();
 }
 
+// The extension a name filter such as "PNG image (*.png)" gives a name typed
+// without one: "png".
+QString extensionOfFilter(const QString& filter) {
+    const qsizetype star = filter.indexOf(QLatin1String("(*."));
+    if (star < 0) return {};
+    const qsizetype from = star + 3;
+    qsizetype to = from;
+    while (to < filter.size() && filter[to].isLetterOrNumber()) ++to;
+    return filter.mid(from, to - from);
+}
+
+// The toolkit's own save dialog, also where the desktop offers one of its
+// own: on accepting, it puts the selected filter's extension on a name typed
+// without one before it asks whether to replace an existing file, so the
+// question is asked about the file that is then written.
+class SaveDialog : public QFileDialog {
+public:
+    SaveDialog(QWidget* parent, const QString& title) : QFileDialog(parent, title) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+    }
+
+    void accept() override {
+        const QString extension = extensionOfFilter(selectedNameFilter());
+        setDefaultSuffix(extension);
+        // The toolkit leaves the extension off a bare name that names a folder
+        // in the program's working folder ("diagram", started from the
+        // repository), looking there rather than in the dialog's folder; the
+        // name is completed here instead, unless it names a folder where the
+        // dialog looks, which the dialog then opens.
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit && !extension.isEmpty()) {
+            const QString typed = edit->text();
+            if (!typed.isEmpty() && !typed.contains(QLatin1Char('"')) &&
+                !QFileInfo(typed).fileName().contains(QLatin1Char('.')) &&
+                !QFileInfo(directory().absoluteFilePath(typed)).isDir())
+                edit->setText(typed + QLatin1Char('.') + extension);
+        }
+        QFileDialog::accept();
+    }
+};
+
 QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                                    QMessageBox::StandardButtons buttons) {
     FittingMessageBox box(icon, title, text, buttons, parent);
@@ -96,6 +144,19 @@ QString QtSeams::openFileName(QWidget* parent) {
     // No title, filter or start directory of ours: the dialog's own defaults.
     return withoutToolkitSettings([parent] { return QFileDialog::getOpenFileName(parent); });
 }
+
+Seams::SaveChoice QtSeams::saveFileName(QWidget* parent, const QString& title, const QStringList& filters) {
+    return withoutToolkitSettings([&] {
+        SaveDialog dialog(parent, title);
+        dialog.setNameFilters(filters);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return SaveChoice{};
+        return SaveChoice{dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
+    });
+}
+
+void QtSeams::copyImage(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
+
+void QtSeams::copyText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 void QtSeams::exitProcess(int status) {
     // Echoed diagram types may still sit in the buffers; write them out, then

@@ -1,11 +1,14 @@
 // The seam between the window's handlers and everything that would hold a test
-// up: the modal message boxes, the open-file dialog and ending the process.
-// The program uses QtSeams; tests install a scripted implementation that
-// records each call and returns queued answers.
+// up or reach outside the program: the modal message boxes, the open- and
+// save-file dialogs, the clipboard and ending the process. The program uses
+// QtSeams; tests install a scripted implementation that records each call and
+// returns queued answers.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+class QImage;
 class QWidget;
 
 namespace velorin::app {
@@ -24,6 +27,20 @@ public:
     // The toolkit's open-file dialog with its own defaults; "" when cancelled.
     // The real one neither reads nor writes the toolkit's settings file.
     virtual QString openFileName(QWidget* parent) = 0;
+
+    struct SaveChoice {
+        QString path;    // "" when cancelled
+        QString filter;  // the filter selected when the name was accepted
+    };
+    // The toolkit's save-file dialog titled `title`, offering `filters` such as
+    // "PNG image (*.png)", the first one selected. A name typed without an
+    // extension gets the selected filter's, and an existing file is chosen
+    // only after the dialog's own question whether to replace it. The real
+    // one neither reads nor writes the toolkit's settings file.
+    virtual SaveChoice saveFileName(QWidget* parent, const QString& title, const QStringList& filters) = 0;
+    // Puts an image, or plain text, on the clipboard in place of what it held.
+    virtual void copyImage(const QImage& image) = 0;
+    virtual void copyText(const QString& text) = 0;
     // Ends the process at once with `status`, after flushing standard output.
     // The real one does not return; a scripted one records the status and returns.
     virtual void exitProcess(int status) = 0;
@@ -36,6 +53,9 @@ public:
     void warn(QWidget* parent, const QString& title, const QString& text) override;
     void inform(QWidget* parent, const QString& title, const QString& text) override;
     QString openFileName(QWidget* parent) override;
+    SaveChoice saveFileName(QWidget* parent, const QString& title, const QStringList& filters) override;
+    void copyImage(const QImage& image) override;
+    void copyText(const QString& text) override;
     [[noreturn]] void exitProcess(int status) override;
 };
 

@@ -5,39 +5,159 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QSvgGenerator>
+#include <cmath>
 
 #include "platform/ternary/figure.h"
 
 namespace velorin::ternary {
 
-bool saveFigure(const Figure& figure, const QString& path, QSize size) {
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+// What the SVG and PDF files say they hold.
+constexpr const char* kDocumentTitle = "Ternary diagram";
+constexpr const char* kCreator = "Velorin";
+
+// What WholeWrites holds before it writes to the file: few system calls for
+// the many small writes of the PDF writer, little memory for large drawings.
+constexpr qsizetype kHeldBytes = 1 << 16;
+
+// Hands what is written to it on to a file in full. A file device reports a
+// write that the system cut short (a disk that fills up on the way) only when
+// the rest is tried, and the SVG, PDF and PNG writers never try it; here the
+// rest is tried, and the first failure is kept with its cause.
+class WholeWrites final : public QIODevice {
+public:
+    explicit WholeWrites(QFileDevice& file) : file_(file) {
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    // Writes out what is held. Empty when everything reached the file, else why not.
+    QString finish() {
+        writeHeld();
+        return cause_;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        if (!cause_.isEmpty()) return -1;
+        held_.append(data, length);
+        if (held_.size() >= kHeldBytes) writeHeld();
+        return cause_.isEmpty() ? length : -1;
+    }
+
+private:
+    void writeHeld() {
+        qsizetype done = 0;
+        while (done < held_.size() && cause_.isEmpty()) {
+            const qint64 n = file_.write(held_.constData() + done, held_.size() - done);
+            if (n > 0) {
+                done += n;
+            } else {
+                cause_ = file_.error() != QFileDevice::NoError ? file_.errorString()
+                                                               : QStringLiteral("the file could not be written");
+            }
+        }
+        held_.clear();
+    }
+
+    QFileDevice& file_;
+    QByteArray held_;
+    QString cause_;
+};
+
+// The device is given the size in pixels at 100 pixels per inch, so that the
+// figure is laid out and drawn as on screen, and the size in inches follows.
+bool drawSvg(const Figure& figure, QIODevice& out, QSize size) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&out);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setResolution(static_cast<int>(kPixelsPerInch));
+    svg.setTitle(QString::fromLatin1(kDocumentTitle));
+    svg.setDescription(QString::fromLatin1(kCreator));
+    QPainter painter;
+    if (!painter.begin(&svg)) return false;
+    figure.render(painter, size);
+    return painter.end();
+}
+
+bool drawPdf(const Figure& figure, QIODevice& out, QSize size) {
+    QPdfWriter pdf(&out);
+    pdf.setResolution(static_cast<int>(kPixelsPerInch));
+    pdf.setTitle(QString::fromLatin1(kDocumentTitle));
+    pdf.setCreator(QString::fromLatin1(kCreator));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setPageSize(QPageSize(QSizeF(size.width() / kPixelsPerInch, size.height() / kPixelsPerInch), QPageSize::Inch,
+                              QString(), QPageSize::ExactMatch));
+    QPainter painter;
+    if (!painter.begin(&pdf)) return false;
+    figure.render(painter, size);
+    return painter.end();
+}
+
+}  // namespace
+
+std::optional<FileFormat> formatOfName(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0) return FileFormat::Png;
+    if (suffix.compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) return FileFormat::Svg;
+    if (suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) return FileFormat::Pdf;
+    return std::nullopt;
+}
+
+QImage renderAtResolution(const Figure& figure, QSize size, double pixelsPerInch) {
     size = size.expandedTo(QSize(1, 1));
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("png")) return figure.renderImage(size).save(path, "PNG");
-    if (suffix == QLatin1String("svg")) {
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setResolution(static_cast<int>(kPixelsPerInch));
-        QPainter painter;
-        if (!painter.begin(&svg)) return false;
-        figure.render(painter, size);
-        return painter.end();
+    const double scale = pixelsPerInch / kPixelsPerInch;
+    const QSize pixels =
+        QSize(static_cast<int>(std::lround(size.width() * scale)), static_cast<int>(std::lround(size.height() * scale)))
+            .expandedTo(QSize(1, 1));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(static_cast<double>(pixels.width()) / size.width(),
+                  static_cast<double>(pixels.height()) / size.height());
+    figure.render(painter, size);
+    painter.end();
+    // Opaque throughout: no alpha channel in the file or on the clipboard.
+    image = image.convertToFormat(QImage::Format_RGB32);
+    const int dotsPerMetre = static_cast<int>(std::lround(pixelsPerInch / kMetresPerInch));
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    return image;
+}
+
+QString writeFigure(const Figure& figure, const QString& path, FileFormat format, QSize size, double pixelsPerInch) {
+    size = size.expandedTo(QSize(1, 1));
+    // QSaveFile writes to a temporary file in the same folder and renames it
+    // over `path` on commit(); uncommitted, it removes the temporary file. It
+    // is unbuffered because a write that fails only when commit() empties its
+    // buffer still lets commit() rename the cut-off file into place.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+    WholeWrites out(file);
+    bool drawn = false;
+    switch (format) {
+    case FileFormat::Png: drawn = renderAtResolution(figure, size, pixelsPerInch).save(&out, "PNG"); break;
+    case FileFormat::Svg: drawn = drawSvg(figure, out, size); break;
+    case FileFormat::Pdf: drawn = drawPdf(figure, out, size); break;
     }
-    if (suffix == QLatin1String("pdf")) {
-        QPdfWriter pdf(path);
-        pdf.setResolution(static_cast<int>(kPixelsPerInch));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setPageSize(QPageSize(QSizeF(size.width() / kPixelsPerInch, size.height() / kPixelsPerInch),
-                                  QPageSize::Inch, QString(), QPageSize::ExactMatch));
-        QPainter painter;
-        if (!painter.begin(&pdf)) return false;
-        figure.render(painter, size);
-        return painter.end();
+    QString cause = out.finish();
+    if (cause.isEmpty() && !drawn) cause = QStringLiteral("the figure could not be drawn");
+    if (!cause.isEmpty()) {
+        file.cancelWriting();
+        return cause;
     }
-    return false;
+    if (!file.commit()) return file.errorString();
+    return {};
+}
+
+bool saveFigure(const Figure& figure, const QString& path, QSize size) {
+    const std::optional<FileFormat> format = formatOfName(path);
+    return format && writeFigure(figure, path, *format, size, kPixelsPerInch).isEmpty();
 }
 
 }  // namespace velorin::ternary

@@ -1,8 +1,10 @@
 #include "platform/ternary/figure_widget.h"
 
 #include <QBoxLayout>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -95,6 +97,18 @@ void FigureWidget::mouseMoveEvent(QMouseEvent* event) {
 void FigureWidget::leaveEvent(QEvent* event) {
     QToolTip::hideText();
     QWidget::leaveEvent(event);
+}
+
+void FigureWidget::setContextMenu(QMenu* menu) { menu_ = menu; }
+
+void FigureWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (!menu_) {
+        event->ignore();
+        return;
+    }
+    QToolTip::hideText();  // the menu opens where the tooltip would stand
+    menu_->popup(event->globalPos());
+    event->accept();
 }
 
 FigureWidget* showInWidget(std::shared_ptr<const Figure> figure, QWidget* container) {

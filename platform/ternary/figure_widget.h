@@ -6,10 +6,14 @@
 // Resting the pointer on a drawn marker shows a tooltip: what the figure's
 // point notes say about the topmost marker there (its set's label when the
 // figure has no notes), and how many other markers lie under the pointer.
+//
+// A right-click on the figure pops up the context menu its owner gives it.
 #pragma once
 
 #include <QImage>
+#include <QMenu>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 #include <memory>
@@ -31,12 +35,18 @@ public:
     // pixels); empty where no marker lies under it or the legend hides it.
     QString hoverText(QPointF pos);
 
+    // The menu a right-click on the figure pops up, owned by the caller; with
+    // none (the default) the click goes on to the container.
+    void setContextMenu(QMenu* menu);
+    QMenu* contextMenu() const { return menu_; }
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Where the triangle and the legend lie at the widget's current size.
@@ -53,6 +63,7 @@ private:
     QImage cache_;  // the figure drawn at the widget's current size
     HoverIndex hover_;
     Placement placement_;
+    QPointer<QMenu> menu_;
 };
 
 // Makes a FigureWidget for `figure` inside `container` and shows it.

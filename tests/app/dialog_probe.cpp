@@ -1,7 +1,8 @@
-// Shows the program's open-file dialog once, in a process of its own, so that
-// a test can hand it a home and configuration folder of its choosing before
-// the toolkit starts. Prints what the dialog showed, one fact a line, cancels
-// it and ends with status 0 (3 when no dialog showed).
+// Shows the program's open-file dialog, or with the argument "save" its
+// save-file dialog, once, in a process of its own, so that a test can hand it
+// a home and configuration folder of its choosing before the toolkit starts.
+// Prints what the dialog showed, one fact a line, cancels it and ends with
+// status 0 (3 when no dialog showed).
 #include <QApplication>
 #include <QFileDialog>
 #include <QTimer>
@@ -41,7 +42,12 @@ int main(int argc, char** argv) {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
     });
     poll.start();
-    const QString chosen = velorin::app::QtSeams().openFileName(nullptr);
+    const bool save = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("save");
+    const QString chosen =
+        save ? velorin::app::QtSeams()
+                   .saveFileName(nullptr, QStringLiteral("Save"), {QStringLiteral("PNG image (*.png)")})
+                   .path
+             : velorin::app::QtSeams().openFileName(nullptr);
     print("chosen", chosen);
     return seen ? 0 : 3;
 }

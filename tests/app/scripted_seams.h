@@ -2,8 +2,10 @@
 // tests never wait on a box, a dialog or the end of the process.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <deque>
 #include <vector>
@@ -14,11 +16,12 @@ namespace velorin::app::testing {
 
 class ScriptedSeams : public Seams {
 public:
-    enum class Kind { OkCancel, YesNo, Warn, Inform, OpenFile };
+    enum class Kind { OkCancel, YesNo, Warn, Inform, OpenFile, SaveFile, CopyImage, CopyText };
     struct Call {
         Kind kind;
         QString title;
-        QString text;
+        QString text;       // the save dialog's filters joined by ";;"; the text copied
+        QImage image = {};  // the image copied
     };
     struct Exit {
         int status;
@@ -27,9 +30,10 @@ public:
 
     std::vector<Call> calls;
     std::vector<Exit> exits;
-    std::deque<bool> answers;       // for the two questions; an empty queue answers no
-    std::deque<QString> fileNames;  // for the open-file dialog; empty queue = cancel
-    QPointer<QWidget> window;       // whose visibility exitProcess records
+    std::deque<bool> answers;            // for the two questions; an empty queue answers no
+    std::deque<QString> fileNames;       // for the open-file dialog; empty queue = cancel
+    std::deque<SaveChoice> saveChoices;  // for the save-file dialog; empty queue = cancel
+    QPointer<QWidget> window;            // whose visibility exitProcess records
 
     bool askOkCancel(QWidget*, const QString& title, const QString& text) override {
         calls.push_back({Kind::OkCancel, title, text});
@@ -52,6 +56,15 @@ public:
         fileNames.pop_front();
         return f;
     }
+    SaveChoice saveFileName(QWidget*, const QString& title, const QStringList& filters) override {
+        calls.push_back({Kind::SaveFile, title, filters.join(";;")});
+        if (saveChoices.empty()) return {};
+        SaveChoice c = saveChoices.front();
+        saveChoices.pop_front();
+        return c;
+    }
+    void copyImage(const QImage& image) override { calls.push_back({Kind::CopyImage, {}, {}, image}); }
+    void copyText(const QString& text) override { calls.push_back({Kind::CopyText, {}, text}); }
     void exitProcess(int status) override { exits.push_back({status, window && window->isVisible()}); }
 
 private:

@@ -1,13 +1,15 @@
-// The real seam: Qt's message boxes and open-file dialog, answered by a timer
-// that finds the modal box the way a user would see it, and the end of the
-// process in a child.
+// The real seam: Qt's message boxes and file dialogs, answered by a timer
+// that finds the modal box the way a user would see it, the clipboard, and
+// the end of the process in a child.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,9 +21,11 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "app/seams.h"
 #include "app/startup.h"
+#include "tests/app/saved_files.h"
 
 namespace velorin::app {
 namespace {
@@ -183,51 +187,176 @@ QByteArray otherProgramsSettings(const QString& elsewhere) {
     return "[FileDialog]\nhistory=" + url + "\nlastVisited=" + url + "\nshortcuts=" + url + "\nviewMode=List\n";
 }
 
-TEST(QtSeams, TheOpenFileDialogNeitherReadsNorWritesTheToolkitSettings) {
+// Runs `call`, answering each modal widget that shows while it runs with the
+// next of `steps`, once each: a step sees the widget and queues what to do
+// with it, so that a box it opens is answered by the next step. A timer
+// rejects whatever is still up after a while, so a failing test ends.
+void answerInTurn(const std::function<void()>& call, std::vector<std::function<void(QWidget*)>> steps) {
+    std::size_t next = 0;
+    QPointer<QWidget> last;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == last || next == steps.size()) return;
+        last = modal;
+        steps[next++](modal);
+    });
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    rescue.setInterval(20000);
+    QObject::connect(&rescue, &QTimer::timeout, [] {
+        while (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    poll.start();
+    rescue.start();
+    call();
+    EXPECT_EQ(next, steps.size()) << "fewer modal widgets showed than were expected";
+}
+
+const QStringList kFilters{"PNG image (*.png)", "SVG image (*.svg)", "PDF document (*.pdf)"};
+
+// A step that types `name` into the save dialog, with `filter` selected, and accepts it.
+std::function<void(QWidget*)> typeAndAccept(const QString& folder, const QString& name, const QString& filter) {
+    return [=](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+        dialog->setDirectory(folder);
+        dialog->selectNameFilter(filter);
+        dialog->selectFile(name);
+        QTimer::singleShot(0, dialog, [dialog] { QMetaObject::invokeMethod(dialog, "accept"); });
+    };
+}
+
+TEST(QtSeams, TheSaveDialogGivesANameWithoutExtensionTheFiltersOne) {
+    QTemporaryDir dir, working;
+    ASSERT_TRUE(dir.isValid() && working.isValid());
+    // A folder of that name where the program was started does not count.
+    ASSERT_TRUE(QDir(working.path()).mkdir("diagram"));
+    const QString startedIn = QDir::currentPath();
+    QDir::setCurrent(working.path());
+    const struct {
+        const char* typed;
+        const char* filter;
+        const char* chosen;
+    } cases[] = {
+        {"diagram", "PNG image (*.png)", "diagram.png"},
+        {"diagram", "SVG image (*.svg)", "diagram.svg"},
+        {"diagram", "PDF document (*.pdf)", "diagram.pdf"},
+        {"diagram.pdf", "PNG image (*.png)", "diagram.pdf"},  // an extension of its own stays
+        {"diagram.v2", "PNG image (*.png)", "diagram.v2"},
+        {"sub/diagram", "SVG image (*.svg)", "sub/diagram.svg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + ", " + c.filter);
+        QDir(dir.path()).mkdir("sub");
+        QtSeams seams;
+        Seams::SaveChoice got{"unset", "unset"};
+        QFileDialog* seen = nullptr;
+        answerInTurn([&] { got = seams.saveFileName(nullptr, "Save Diagram As", kFilters); }, {[&](QWidget* modal) {
+                         seen = qobject_cast<QFileDialog*>(modal);
+                         ASSERT_NE(seen, nullptr);
+                         EXPECT_EQ(seen->windowTitle(), "Save Diagram As");
+                         EXPECT_EQ(seen->acceptMode(), QFileDialog::AcceptSave);
+                         EXPECT_EQ(seen->nameFilters(), kFilters);
+                         EXPECT_EQ(seen->selectedNameFilter(), kFilters[0]);  // the first is selected
+                         typeAndAccept(dir.path(), c.typed, c.filter)(modal);
+                     }});
+        EXPECT_EQ(got.path, dir.filePath(c.chosen));
+        EXPECT_EQ(got.filter, c.filter);
+        EXPECT_EQ(saved_files::folderListing(dir.path()), QStringList{"sub"});  // the dialog writes nothing
+    }
+    QDir::setCurrent(startedIn);
+}
+
+TEST(QtSeams, TheSaveDialogAsksBeforeAnExistingFileIsChosen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile existing(dir.filePath("old.svg"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "keep");
+        QtSeams seams;
+        Seams::SaveChoice got{"unset", "unset"};
+        std::vector<std::function<void(QWidget*)>> steps = {
+            // "old" gets the filter's extension before the question, which is about old.svg.
+            typeAndAccept(dir.path(), "old", "SVG image (*.svg)"),
+            [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+                EXPECT_TRUE(box->text().contains("old.svg")) << box->text().toStdString();
+                QAbstractButton* answer = box->button(replace ? QMessageBox::Yes : QMessageBox::No);
+                ASSERT_NE(answer, nullptr);
+                QTimer::singleShot(0, answer, &QAbstractButton::click);
+            },
+        };
+        // Kept: the dialog is still up, and is cancelled.
+        if (!replace) steps.push_back([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        answerInTurn([&] { got = seams.saveFileName(nullptr, "Save Diagram As", kFilters); }, steps);
+        EXPECT_EQ(got.path, replace ? dir.filePath("old.svg") : QString());
+    }
+}
+
+TEST(QtSeams, CopiesGoToTheClipboard) {
+    QtSeams seams;
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    seams.copyImage(image);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(30, 20));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().pixelColor(5, 5), QColor(Qt::red));
+    seams.copyText("Row\tSeries\n2\tA\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Row\tSeries\n2\tA\n");
+}
+
+TEST(QtSeams, TheFileDialogsNeitherReadNorWriteTheToolkitSettings) {
     // The dialog runs in a process of its own, whose toolkit starts with the
     // home and configuration folder given here; it is cancelled once shown.
-    for (const bool seeded : {false, true}) {
-        SCOPED_TRACE(seeded ? "another program's settings in place" : "a fresh home");
-        QTemporaryDir root;
-        ASSERT_TRUE(root.isValid());
-        QDir(root.path()).mkpath("home");
-        QDir(root.path()).mkpath("config");
-        QDir(root.path()).mkpath("work");
-        QDir(root.path()).mkpath("elsewhere");
-        const QString home = root.filePath("home"), config = root.filePath("config");
-        const QString work = root.filePath("work"), elsewhere = root.filePath("elsewhere");
-        if (seeded) {
-            QFile file(QDir(config).filePath("QtProject.conf"));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(otherProgramsSettings(elsewhere));
-        }
-        const auto homeBefore = contents(home), configBefore = contents(config);
+    for (const char* dialog : {"open", "save"}) {
+        for (const bool seeded : {false, true}) {
+            SCOPED_TRACE(std::string(dialog) + " dialog, " +
+                         (seeded ? "another program's settings in place" : "a fresh home"));
+            QTemporaryDir root;
+            ASSERT_TRUE(root.isValid());
+            QDir(root.path()).mkpath("home");
+            QDir(root.path()).mkpath("config");
+            QDir(root.path()).mkpath("work");
+            QDir(root.path()).mkpath("elsewhere");
+            const QString home = root.filePath("home"), config = root.filePath("config");
+            const QString work = root.filePath("work"), elsewhere = root.filePath("elsewhere");
+            if (seeded) {
+                QFile file(QDir(config).filePath("QtProject.conf"));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(otherProgramsSettings(elsewhere));
+            }
+            const auto homeBefore = contents(home), configBefore = contents(config);
 
-        QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        probe.setProcessEnvironment(env);
-        probe.setWorkingDirectory(work);
-        probe.start(VELORIN_DIALOG_PROBE, {});
-        ASSERT_TRUE(probe.waitForStarted(30000));
-        ASSERT_TRUE(probe.waitForFinished(60000));
-        const QString shown = QString::fromLocal8Bit(probe.readAllStandardOutput());
-        ASSERT_EQ(probe.exitCode(), 0) << shown.toStdString() << probe.readAllStandardError().toStdString();
+            QProcess probe;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("HOME", home);
+            env.insert("XDG_CONFIG_HOME", config);
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            probe.setProcessEnvironment(env);
+            probe.setWorkingDirectory(work);
+            probe.start(VELORIN_DIALOG_PROBE, {dialog});
+            ASSERT_TRUE(probe.waitForStarted(30000));
+            ASSERT_TRUE(probe.waitForFinished(60000));
+            const QString shown = QString::fromLocal8Bit(probe.readAllStandardOutput());
+            ASSERT_EQ(probe.exitCode(), 0) << shown.toStdString() << probe.readAllStandardError().toStdString();
 
-        // The dialog's own defaults: the working directory, which alone is in its history, and the detail view.
-        EXPECT_TRUE(shown.contains("directory " + work + "\n")) << shown.toStdString();
-        EXPECT_TRUE(shown.contains("history " + work + "\n")) << shown.toStdString();
-        EXPECT_TRUE(shown.contains("view Detail\n")) << shown.toStdString();
-        EXPECT_FALSE(shown.contains(elsewhere)) << shown.toStdString();
-        EXPECT_TRUE(shown.contains("chosen \n")) << shown.toStdString();
-        // Nothing written, not even a lock file.
-        EXPECT_EQ(contents(home), homeBefore);
-        EXPECT_EQ(contents(config), configBefore);
-        if (!seeded) {
-            EXPECT_TRUE(contents(home).empty());
-            EXPECT_TRUE(contents(config).empty());
+            // The dialog's own defaults: the working directory, which alone is in its history, and the detail view.
+            EXPECT_TRUE(shown.contains("directory " + work + "\n")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains("history " + work + "\n")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains("view Detail\n")) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(elsewhere)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains("chosen \n")) << shown.toStdString();
+            // Nothing written, not even a lock file.
+            EXPECT_EQ(contents(home), homeBefore);
+            EXPECT_EQ(contents(config), configBefore);
+            if (!seeded) {
+                EXPECT_TRUE(contents(home).empty());
+                EXPECT_TRUE(contents(config).empty());
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 // The Plot button in the real window, headless: what each press shows in the
-// plot area, the sum warning and the failures.
+// plot area, the sum warning and the failures; and the diagram's context menu,
+// which saves and copies what the plot area shows.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -7,13 +8,19 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "app/option_menu.h"
+#include "diagram/classified_rows.h"
+#include "diagram/templates/templates.h"
 #include "platform/ternary/figure_widget.h"
+#include "tests/app/saved_files.h"
 #include "tests/app/scripted_seams.h"
 
 namespace velorin::app {
@@ -219,6 +226,268 @@ TEST_F(PlotWindow, RolesFromTwoSheetsAreCombinedByRowKey) {
     EXPECT_EQ(entries[1].label, "(blank)");
     // The titles still name the columns picked from the first sheet.
     EXPECT_EQ(shownFigure()->figure().axisTitles(), (QStringList{"Q", "F", "L"}));
+}
+
+// ---------------------------------------------------------------------------
+// The diagram's context menu
+
+// A right-click at `at` in `widget`, as the window system delivers it; the
+// menu that pops up, if any.
+QWidget* rightClick(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::RightButton, {}, widget->mapTo(widget->window(), at));
+    QApplication::processEvents();
+    return QApplication::activePopupWidget();
+}
+
+QStringList entriesOf(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << action->text();
+    return texts;
+}
+
+TEST_F(PlotWindow, ARightClickOnTheDiagramOffersSavingAndCopying) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    const QPoint middle(350, 330);
+    // Nothing shown, nothing offered.
+    EXPECT_EQ(rightClick(win.currentPlotArea(), middle), nullptr);
+    EXPECT_EQ(win.shownFigure(), nullptr);
+
+    choose("Good");
+    pick(win.Triplot_dropdown, "Sandstone");
+    press();
+    ASSERT_NE(shownFigure(), nullptr);
+    // The plot area keeps the figure it shows.
+    EXPECT_EQ(win.shownFigure().get(), &shownFigure()->figure());
+    QWidget* popup = rightClick(win.currentPlotArea(), middle);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup, win.diagramMenu());
+    EXPECT_EQ(entriesOf(win.diagramMenu()), (QStringList{"Save Diagram As...", "Copy Diagram", "Copy Classification"}));
+    popup->close();
+    QApplication::processEvents();
+    // The menu bar is as it was.
+    EXPECT_EQ(entriesOf(win.filemenu), (QStringList{"&Open\tCtrl-O", "&Exit\tCtrl-X"}));
+    EXPECT_EQ(win.menubar->actions().size(), 2);
+
+    // A press that ends in the sum warning leaves nothing to save.
+    choose("Percent");
+    press();
+    EXPECT_EQ(shownFigure(), nullptr);
+    EXPECT_EQ(win.shownFigure(), nullptr);
+    EXPECT_EQ(rightClick(win.currentPlotArea(), middle), nullptr);
+}
+
+class DiagramMenu : public PlotWindow {
+public:
+    static constexpr const char* kType = "Sandstone Provenance (QmFLt)";
+    QTemporaryDir dir;
+
+    void SetUp() override {
+        PlotWindow::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        choose("Good", "Q", "F", "L");
+        pick(win.Triplot_dropdown, kType);
+        press();
+        ASSERT_NE(shownFigure(), nullptr) << w.err.str();
+    }
+    void trigger(const QString& entry) {
+        for (QAction* action : win.diagramMenu()->actions()) {
+            if (action->text() == entry) {
+                action->trigger();
+                QApplication::processEvents();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << entry.toStdString();
+    }
+    // "Save Diagram As...", the dialog answered with `path` and `filter`.
+    void save(const QString& path, const QString& filter) {
+        w.seams.saveChoices.push_back({path, filter});
+        trigger("Save Diagram As...");
+    }
+    std::vector<testing::ScriptedSeams::Call> callsOf(Kind kind) const {
+        std::vector<testing::ScriptedSeams::Call> found;
+        for (const auto& c : w.seams.calls)
+            if (c.kind == kind) found.push_back(c);
+        return found;
+    }
+    std::vector<std::string> diagnostics(const std::string& handler) const {
+        std::vector<std::string> lines;
+        std::istringstream in(w.err.str());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("velorin: " + handler + ": ", 0) == 0) lines.push_back(line);
+        return lines;
+    }
+    // The shown diagram drawn directly at 300 pixels per inch.
+    QImage directRender() const {
+        return saved_files::opaque(saved_files::drawnOnAScreenOfRatio(*win.shownFigure(), shownFigure()->size(), 3));
+    }
+};
+
+constexpr const char* kPngFilter = "PNG image (*.png)";
+constexpr const char* kSvgFilter = "SVG image (*.svg)";
+constexpr const char* kPdfFilter = "PDF document (*.pdf)";
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every line of every text the template places: field names, group names and the citation.
+QStringList templateTextLines(const char* type) {
+    QStringList lines;
+    const diagram::ClassificationTemplate* drawing = diagram::templateFor(type);
+    for (const diagram::FieldLabel& label : drawing->labels) lines << QString::fromStdString(label.text).split('\n');
+    lines << QString::fromStdString(drawing->citation.text).split('\n');
+    return lines;
+}
+
+TEST_F(DiagramMenu, SavesTheShownDiagramInTheFormatOfTheNameOrElseOfTheFilter) {
+    enum Format { Png, Svg, Pdf };
+    const struct {
+        const char* name;
+        const char* filter;
+        Format format;
+    } cases[] = {
+        {"diagram.png", kPngFilter, Png}, {"diagram.svg", kSvgFilter, Svg},
+        {"diagram.pdf", kPdfFilter, Pdf}, {"Diagram.SVG", kPngFilter, Svg},  // the name's extension wins
+        {"diagram.v2", kPdfFilter, Pdf},  // not one of ours: the filter's format, the name as given
+    };
+    ASSERT_EQ(shownFigure()->size(), QSize(698, 673));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        save(path, c.filter);
+        const auto dialogs = callsOf(Kind::SaveFile);
+        ASSERT_FALSE(dialogs.empty());
+        EXPECT_EQ(dialogs.back().title, "Save Diagram As");
+        EXPECT_EQ(dialogs.back().text, "PNG image (*.png);;SVG image (*.svg);;PDF document (*.pdf)");
+        EXPECT_EQ(saved_files::folderListing(dir.path()), QStringList{c.name});  // nothing else, nothing left over
+        const QByteArray bytes = contentsOf(path);
+        if (c.format == Png) {
+            // 6.98 x 6.73 inches, as shown, at 300 pixels per inch.
+            const QImage png = QImage::fromData(bytes, "PNG");
+            ASSERT_EQ(png.size(), QSize(2094, 2019));
+            EXPECT_TRUE(saved_files::opaque(png) == directRender());
+            // Brought down to 100 pixels per inch it is what the screen shows.
+            const QImage screen = win.shownFigureWidget()->grab().toImage();
+            EXPECT_LT(saved_files::shareUnlikeDownscaled(png, screen, 3, 48), 0.2);
+        } else if (c.format == Svg) {
+            const saved_files::SvgRead svg = saved_files::readSvg(bytes);
+            ASSERT_EQ(svg.error, QString());
+            EXPECT_NEAR(svg.sizeMillimetres.width(), 6.98 * 25.4, 0.01);
+            EXPECT_NEAR(svg.sizeMillimetres.height(), 6.73 * 25.4, 0.01);
+            QStringList expected = templateTextLines(kType);
+            expected << "Qm"
+                     << "F"
+                     << "Lt"
+                     << "A"
+                     << "B"
+                     << "C";
+            for (const QString& text : expected)
+                EXPECT_TRUE(svg.texts.contains(text)) << '"' << text.toStdString() << "\" is not a text of the SVG";
+        } else {
+            ASSERT_TRUE(bytes.startsWith("%PDF-"));
+            const std::vector<QSizeF> pages = saved_files::pdfPageSizes(bytes);
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_NEAR(pages[0].width(), 6.98 * 72, 0.5);
+            EXPECT_NEAR(pages[0].height(), 6.73 * 72, 0.5);
+        }
+        QFile::remove(path);
+    }
+    EXPECT_TRUE(callsOf(Kind::Warn).empty());
+    EXPECT_TRUE(diagnostics("mySaveDiagram").empty()) << w.err.str();
+}
+
+TEST_F(DiagramMenu, CancellingTheDialogWritesAndSaysNothing) {
+    trigger("Save Diagram As...");
+    EXPECT_EQ(callsOf(Kind::SaveFile).size(), 1u);
+    EXPECT_TRUE(callsOf(Kind::Warn).empty());
+    EXPECT_EQ(w.err.str(), "");
+    EXPECT_TRUE(saved_files::folderListing(dir.path()).isEmpty());
+}
+
+TEST_F(DiagramMenu, AFileThatCannotBeWrittenIsReportedOnceAndLeavesNothingBehind) {
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QDir(dir.path()).mkdir("locked");
+    QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    QFile probe(dir.filePath("locked/probe"));
+    const bool lockedHolds = !probe.open(QIODevice::WriteOnly);  // root writes there all the same
+    if (!lockedHolds) probe.remove();
+    const struct {
+        const char* name;
+        const char* path;
+        bool possible;
+    } cases[] = {
+        {"no such folder", "missing/diagram.png", true},
+        {"a file where the folder should be", "plain/diagram.svg", true},
+        {"a folder that cannot be written", "locked/diagram.pdf", lockedHolds},
+    };
+    const QStringList before = saved_files::folderListing(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.possible) {
+            std::cout << "not tried, as this user writes there all the same: " << c.name << "\n";
+            continue;
+        }
+        const QString path = dir.filePath(c.path);
+        const std::size_t warningsBefore = callsOf(Kind::Warn).size();
+        const std::size_t linesBefore = diagnostics("mySaveDiagram").size();
+        save(path, kPngFilter);
+        const auto warnings = callsOf(Kind::Warn);
+        ASSERT_EQ(warnings.size(), warningsBefore + 1);
+        EXPECT_EQ(warnings.back().title, "Save Diagram As");
+        EXPECT_TRUE(warnings.back().text.startsWith("The diagram was not saved.\n"))
+            << warnings.back().text.toStdString();
+        EXPECT_TRUE(warnings.back().text.contains(path));
+        const auto lines = diagnostics("mySaveDiagram");
+        ASSERT_EQ(lines.size(), linesBefore + 1) << w.err.str();
+        EXPECT_NE(lines.back().find(path.toStdString()), std::string::npos) << lines.back();
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(saved_files::folderListing(dir.path()), before);
+        // The diagram stays, and can be saved elsewhere.
+        EXPECT_NE(win.shownFigure(), nullptr);
+    }
+    QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(saved_files::folderListing(dir.filePath("locked")).isEmpty());
+    save(dir.filePath("diagram.png"), kPngFilter);
+    EXPECT_TRUE(QFile::exists(dir.filePath("diagram.png")));
+}
+
+TEST_F(DiagramMenu, CopyDiagramPutsTheShownDiagramOnTheClipboardAt300PixelsPerInch) {
+    trigger("Copy Diagram");
+    const auto copies = callsOf(Kind::CopyImage);
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(copies[0].image.size(), QSize(2094, 2019));
+    EXPECT_TRUE(saved_files::opaque(copies[0].image) == directRender());
+    EXPECT_EQ(w.err.str(), "");
+}
+
+TEST_F(DiagramMenu, CopyClassificationPutsTheRowTableOnTheClipboardAsTabSeparatedText) {
+    // Under a template each row drawn has its field; the blank series row is not drawn.
+    trigger("Copy Classification");
+    auto copies = callsOf(Kind::CopyText);
+    ASSERT_EQ(copies.size(), 1u);
+    const QStringList lines = copies[0].text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << copies[0].text.toStdString();
+    EXPECT_EQ(lines[0], "Row\tSeries\tQ\tF\tL\tField\tGroup");
+    EXPECT_TRUE(lines[1].startsWith("2\tA\t0.6\t0.2\t0.2\t")) << lines[1].toStdString();
+    EXPECT_FALSE(lines[1].split('\t').value(5).isEmpty()) << lines[1].toStdString();
+
+    // Without a template the fields stay empty.
+    pick(win.Triplot_dropdown, "Blank Triplot");
+    press();
+    trigger("Copy Classification");
+    copies = callsOf(Kind::CopyText);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[1].text,
+              "Row\tSeries\tQ\tF\tL\tField\tGroup\n"
+              "2\tA\t0.6\t0.2\t0.2\t\t\n"
+              "3\tB\t0.2\t0.6\t0.2\t\t\n"
+              "5\tA\t0.3\t0.3\t0.4\t\t\n"
+              "6\tC\t0.1\t0.1\t0.8\t\t\n");
+    EXPECT_EQ(w.err.str(), "");
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
+#include <QApplication>
 #include <QFrame>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -13,12 +13,13 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/ternary/export.h"
 #include "platform/ternary/hover_index.h"
 #include "tests/ternary/figure_test_support.h"
 
 namespace velorin::ternary {
 namespace {
+
+using figure_tests::kPlotArea;
 
 std::shared_ptr<Figure> sampleFigure() {
     auto f = std::make_shared<Figure>(13, 10);
@@ -96,37 +97,57 @@ TEST(FigureWidgetDrawing, AContainerWithItsOwnLayoutKeepsIt) {
     EXPECT_EQ(widget->geometry(), QRect(1, 1, 698, 673));
 }
 
-TEST(SaveFigure, WritesEachFormatByItsExtension) {
-    const auto figure = sampleFigure();
-    const QString dir = QDir::tempPath() + "/velorin_ternary_save_test";
-    QDir().mkpath(dir);
-    struct Case {
-        const char* name;
-        const char* magic;
-    };
-    for (const Case& c : {Case{"f.png", "\x89PNG"}, Case{"f.svg", "<?xml"}, Case{"f.pdf", "%PDF"}}) {
-        const QString path = dir + "/" + c.name;
-        QFile::remove(path);
-        ASSERT_TRUE(saveFigure(*figure, path, QSize(698, 673))) << c.name;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.read(8).startsWith(c.magic)) << c.name;
+// A click at `at` in `widget`, as the window system delivers it.
+void clickInWindow(QWidget* widget, Qt::MouseButton button, QPoint at) {
+    QTest::mouseClick(widget->window()->windowHandle(), button, {}, widget->mapTo(widget->window(), at));
+    QApplication::processEvents();
+}
+
+// Counts the context-menu requests that reach a widget.
+class ContextMenuCount : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ContextMenu) ++count;
+        return false;
     }
-    EXPECT_FALSE(saveFigure(*figure, dir + "/f.bmpx", QSize(698, 673)));
-    const QImage png(dir + "/f.png");
-    EXPECT_EQ(png.size(), QSize(698, 673));
-    QFile svg(dir + "/f.svg");
-    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
-    const QByteArray text = svg.readAll();
-    EXPECT_TRUE(text.contains("based on Folk, 1968"));  // texts stay texts in vector output
-    QDir(dir).removeRecursively();
+};
+
+TEST(FigureWidgetMenu, ARightClickPopsUpTheMenuItWasGiven) {
+    auto frame = plotArea({700, 675});
+    ContextMenuCount reachingTheFrame;
+    frame->installEventFilter(&reachingTheFrame);
+    frame->show();
+    FigureWidget* widget = showInWidget(sampleFigure(), frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    const QPoint at(200, 300);
+
+    // Without a menu of its own the widget leaves the click to its container.
+    clickInWindow(widget, Qt::RightButton, at);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(reachingTheFrame.count, 1);
+
+    QMenu menu;
+    menu.addAction("Save");
+    widget->setContextMenu(&menu);
+    EXPECT_EQ(widget->contextMenu(), &menu);
+    clickInWindow(widget, Qt::RightButton, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, 2000));
+    EXPECT_EQ(menu.pos(), widget->mapToGlobal(at));
+    EXPECT_EQ(reachingTheFrame.count, 1);
+    menu.close();
+
+    // A left click opens nothing.
+    clickInWindow(widget, Qt::LeftButton, at);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // ---------------------------------------------------------------------------
 // The hover index and the tooltip
 
 using figure_tests::devicePoint;
-using figure_tests::kPlotArea;
 
 // Notes that say which point they were asked about.
 class Numbering : public PointNotes {

@@ -1,0 +1,111 @@
+// The diagram's context menu: saving the shown diagram as PNG, SVG or PDF and
+// copying it, or its classification table, to the clipboard. Each entry draws
+// the figure the plot area keeps, never what the screen shows, at the size in
+// inches it is shown at: its widget's size at 100 pixels per inch.
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <stdexcept>
+#include <string>
+
+#include "app/main_window.h"
+#include "app/seams.h"
+#include "diagram/classified_rows.h"
+#include "platform/ternary/export.h"
+#include "platform/ternary/figure_widget.h"
+
+namespace velorin::app {
+
+using ternary::FileFormat;
+
+namespace {
+
+constexpr const char* kSaveDiagramEntry = "Save Diagram As...";
+constexpr const char* kCopyDiagramEntry = "Copy Diagram";
+constexpr const char* kCopyClassificationEntry = "Copy Classification";
+
+// Images saved or copied are drawn at 300 pixels per inch, what print asks
+// for; the diagram keeps its size in inches, so texts and markers keep their
+// sizes in points (the screen shows 100 pixels per inch).
+constexpr double kImagePixelsPerInch = 300;
+
+// The save dialog's filters, the first selected; a name with none of their
+// extensions is written in the format of the filter selected.
+struct SaveFilter {
+    const char* text;
+    FileFormat format;
+};
+constexpr SaveFilter kSaveFilters[] = {
+    {"PNG image (*.png)", FileFormat::Png},
+    {"SVG image (*.svg)", FileFormat::Svg},
+    {"PDF document (*.pdf)", FileFormat::Pdf},
+};
+constexpr const char* kSaveDialogTitle = "Save Diagram As";
+
+// The warning when a file could not be written.
+constexpr const char* kNotSavedTitle = "Save Diagram As";
+constexpr const char* kNotSavedText = "The diagram was not saved.\n\n%1 could not be written:\n%2";
+
+FileFormat formatOfFilter(const QString& filter) {
+    for (const SaveFilter& f : kSaveFilters)
+        if (filter == QLatin1String(f.text)) return f.format;
+    return kSaveFilters[0].format;  // the dialog always gives one of ours
+}
+
+// The size the shown figure is drawn at: its widget's, in pixels at 100 per inch.
+QSize shownSize(const ternary::FigureWidget* widget) {
+    if (!widget) throw std::runtime_error("no diagram is shown");
+    return widget->size();
+}
+
+}  // namespace
+
+QMenu* MainWindow::diagramMenu() {
+    if (diagramMenu_) return diagramMenu_;
+    diagramMenu_ = new QMenu(this);
+    diagramMenu_->setObjectName("diagram_menu");
+    connect(diagramMenu_->addAction(kSaveDiagramEntry), &QAction::triggered, this, [this] { mySaveDiagram(); });
+    connect(diagramMenu_->addAction(kCopyDiagramEntry), &QAction::triggered, this, [this] { myCopyDiagram(); });
+    connect(diagramMenu_->addAction(kCopyClassificationEntry), &QAction::triggered, this,
+            [this] { myCopyClassification(); });
+    return diagramMenu_;
+}
+
+void MainWindow::mySaveDiagram() {
+    runHandler("mySaveDiagram", [this] {
+        const std::shared_ptr<const ternary::Figure> figure = shownFigure_;
+        if (!figure) throw std::runtime_error("no diagram is shown");
+        const QSize size = shownSize(shownFigureWidget());
+        QStringList filters;
+        for (const SaveFilter& f : kSaveFilters) filters << QString::fromLatin1(f.text);
+        const Seams::SaveChoice choice = seams_.saveFileName(this, kSaveDialogTitle, filters);
+        if (choice.path.isEmpty()) return;  // cancelled: nothing to save, nothing to report
+        const FileFormat format = ternary::formatOfName(choice.path).value_or(formatOfFilter(choice.filter));
+        setBusy(true);
+        const QString cause = ternary::writeFigure(*figure, choice.path, format, size, kImagePixelsPerInch);
+        setBusy(false);
+        if (cause.isEmpty()) return;
+        const QString shownPath = QDir::toNativeSeparators(choice.path);
+        diagnose("mySaveDiagram", "cannot save the diagram to " + shownPath.toStdString() + ": " + cause.toStdString());
+        seams_.warn(this, kNotSavedTitle, QString::fromLatin1(kNotSavedText).arg(shownPath, cause));
+    });
+}
+
+void MainWindow::myCopyDiagram() {
+    runHandler("myCopyDiagram", [this] {
+        if (!shownFigure_) throw std::runtime_error("no diagram is shown");
+        const QSize size = shownSize(shownFigureWidget());
+        seams_.copyImage(ternary::renderAtResolution(*shownFigure_, size, kImagePixelsPerInch));
+    });
+}
+
+void MainWindow::myCopyClassification() {
+    runHandler("myCopyClassification", [this] {
+        if (!shownFigure_) throw std::runtime_error("no diagram is shown");
+        const diagram::PlottedRows* rows = diagram::plottedRowsOf(*shownFigure_);
+        if (!rows) throw std::runtime_error("the diagram holds no table of its rows");
+        seams_.copyText(QString::fromStdString(diagram::classificationTsv(*rows)));
+    });
+}
+
+}  // namespace velorin::app
