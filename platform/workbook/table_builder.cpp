@@ -86,9 +86,7 @@ void TableBuilder::tooLarge(const std::string& why) const {
     throw WorkbookError(fileName_ + ": the sheet is too large to read (" + why + ")");
 }
 
-void TableBuilder::countCells(std::size_t added) {
-    cellsHeld_ += added;
-    if (cellsHeld_ <= kMaxTableCells) return;
+void TableBuilder::tooManyCells() {
     // Only cells kept aside can repeat a place; once they are merged, the
     // cells left are all different places of the table.
     if (!compacted_) compactKept();
@@ -130,11 +128,19 @@ void TableBuilder::keep(Slot& s, std::uint32_t row, CellKind kind, double value)
         s.falling = false;
     }
     s.kept.push_back(Kept{value, row, kind});
-    countCells(1);
+    countCell();
 }
 
 void TableBuilder::store(Slot& s, std::uint32_t row, CellKind kind, double value) {
     Column::Cells* c = s.column.cells_.get();
+    if (c && row >= c->end && !s.falling && s.kept.empty()) {
+        // The usual case: a row after the column's last one.
+        const std::size_t bitsBefore = c->bits.size();
+        s.column.append(row, kind, value);
+        countCell();
+        if (c->bits.size() != bitsBefore) countBits(c->bits.size() - bitsBefore);
+        return;
+    }
     if (!s.kept.empty()) return keep(s, row, kind, value);
     if (c && (s.falling || (row + 1 == c->offset && c->store.size() == 1))) {
         if (row + 1 == c->offset) {
@@ -143,7 +149,7 @@ void TableBuilder::store(Slot& s, std::uint32_t row, CellKind kind, double value
             c->store.push(kind, value);
             c->offset = row;
             ++c->dense;
-            return countCells(1);
+            return countCell();
         }
         if (s.falling && row == c->offset) {
             c->store.setLast(kind, value);  // a later cell at the same place replaces it
@@ -151,21 +157,21 @@ void TableBuilder::store(Slot& s, std::uint32_t row, CellKind kind, double value
         }
     }
     if (c && (s.falling || row + 1 < c->end)) return keep(s, row, kind, value);
-    if (c && row + 1 == c->end) return s.column.append(row, kind, value);  // replaces the last cell
-    if (!c && expectedRows_ > 0 && reserved_ < kMaxReservedCells) {
+    if (c) return s.column.append(row, kind, value);  // the last cell's row: replaces it
+    // The column's first cell.
+    if (expectedRows_ > 0 && reserved_ < kMaxReservedCells) {
         const std::size_t want = std::min(expectedRows_, kMaxReservedCells - reserved_);
         s.column.own().store.reserve(want);
         reserved_ += want;
     }
-    const std::size_t bitsBefore = c ? c->bits.size() : 0;
     s.column.append(row, kind, value);
-    countCells(1);
-    const std::size_t bitsAfter = s.column.cells_->bits.size();
-    if (bitsAfter != bitsBefore) {
-        bitsHeld_ += (bitsAfter - bitsBefore) * 64;
-        if (bitsHeld_ > kMaxRowBits)
-            tooLarge("more than " + std::to_string(kMaxTableCells) + " cells between its first and last ones");
-    }
+    countCell();
+}
+
+void TableBuilder::countBits(std::size_t words) {
+    bitsHeld_ += words * 64;
+    if (bitsHeld_ > kMaxRowBits)
+        tooLarge("more than " + std::to_string(kMaxTableCells) + " cells between its first and last ones");
 }
 
 double TableBuilder::valueOf(Slot& s, const RawCell& c) {
@@ -196,15 +202,18 @@ void TableBuilder::rebase(std::uint32_t newBase) {
     baseRow_ = newBase;
     for (const std::uint32_t col : headerColumns_) {
         Slot& s = slots_[col];
-        HeaderCell h = std::move(s.header);
-        s.header = HeaderCell{};
+        HeaderCell& h = s.header;
+        h.present = false;  // its text keeps its room for the next header cell
+        if (h.kind == RawKind::Number) {
+            store(s, oldBase, CellKind::Number, h.number);
+            continue;
+        }
         RawCell c;
         c.kind = h.kind;
         c.number = h.number;
         c.text = h.text;
         c.sharedIndex = h.sharedIndex;
-        const CellKind kind = h.kind == RawKind::Number ? CellKind::Number : CellKind::Text;
-        store(s, oldBase, kind, valueOf(s, c));
+        store(s, oldBase, CellKind::Text, valueOf(s, c));
     }
     headerColumns_.clear();
 }
@@ -233,7 +242,10 @@ void TableBuilder::cell(const RawCell& c) {
         s.header.sharedIndex = c.sharedIndex;
         return;
     }
-    store(s, c.row, c.kind == RawKind::Number ? CellKind::Number : CellKind::Text, valueOf(s, c));
+    if (c.kind == RawKind::Number)
+        store(s, c.row, CellKind::Number, c.number);
+    else
+        store(s, c.row, CellKind::Text, valueOf(s, c));
 }
 
 std::vector<std::string> TableBuilder::headerNames() const {

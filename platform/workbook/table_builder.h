@@ -91,8 +91,12 @@ private:
     void store(Slot& s, std::uint32_t row, CellKind kind, double value);
     void keep(Slot& s, std::uint32_t row, CellKind kind, double value);
     double valueOf(Slot& s, const RawCell& c);
-    void tooLarge(const std::string& why) const;
-    void countCells(std::size_t added);
+    [[noreturn]] void tooLarge(const std::string& why) const;
+    void countCell() {
+        if (++cellsHeld_ > kMaxTableCells) tooManyCells();
+    }
+    void tooManyCells();
+    void countBits(std::size_t words);
     void compactKept();
     std::vector<std::string> headerNames() const;
     Column finishColumn(Slot& s) const;

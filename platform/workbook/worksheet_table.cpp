@@ -6,7 +6,7 @@
 
 namespace velorin::workbook {
 
-void CellStore::push(CellKind kind, double value) {
+void CellStore::pushOther(CellKind kind, double value) {
     if (n_ == 0) {
         uniform_ = kind;
         if (kind == CellKind::Text)
@@ -16,7 +16,7 @@ void CellStore::push(CellKind kind, double value) {
     } else if (uniform_ != kMixed && kind != uniform_) {
         toMixed();
     }
-    if (uniform_ == CellKind::Text && value > static_cast<double>(UINT32_MAX)) toMixed();
+    if (uniform_ == CellKind::Text && value > kMaxTextIndex) toMixed();
     if (uniform_ == CellKind::Number) {
         values_.push_back(value);
     } else if (uniform_ == CellKind::Text) {
@@ -29,7 +29,7 @@ void CellStore::push(CellKind kind, double value) {
 }
 
 void CellStore::setLast(CellKind kind, double value) {
-    if (uniform_ != kMixed && (kind != uniform_ || (kind == CellKind::Text && value > UINT32_MAX))) toMixed();
+    if (uniform_ != kMixed && (kind != uniform_ || (kind == CellKind::Text && value > kMaxTextIndex))) toMixed();
     if (uniform_ == CellKind::Text) {
         texts_.back() = static_cast<std::uint32_t>(value);
         return;
@@ -66,7 +66,7 @@ Column::Cells& Column::own() {
     return *cells_;
 }
 
-void Column::append(std::size_t row, CellKind kind, double value) {
+void Column::appendOther(std::size_t row, CellKind kind, double value) {
     Cells& c = own();
     if (c.store.size() == 0) {
         c.offset = row;

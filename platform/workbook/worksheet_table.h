@@ -37,7 +37,22 @@ public:
     double value(std::size_t i) const { return uniform_ == CellKind::Text ? texts_[i] : values_[i]; }
 
     // `value` is the number, or the pool index of a text.
-    void push(CellKind kind, double value);
+    void push(CellKind kind, double value) {
+        // The usual case, inline: one more cell of the kind every cell has.
+        if (kind == uniform_ && n_ != 0) {
+            if (kind == CellKind::Number) {
+                values_.push_back(value);
+                ++n_;
+                return;
+            }
+            if (value <= kMaxTextIndex) {
+                texts_.push_back(static_cast<std::uint32_t>(value));
+                ++n_;
+                return;
+            }
+        }
+        pushOther(kind, value);
+    }
     void setLast(CellKind kind, double value);
     void reverse();
     // Room for about `n` cells, taken when the first cell shows which form they need.
@@ -45,7 +60,9 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    static constexpr CellKind kMixed = CellKind::Empty;  // a kind no stored cell has
+    static constexpr CellKind kMixed = CellKind::Empty;    // a kind no stored cell has
+    static constexpr double kMaxTextIndex = 4294967295.0;  // the largest 32-bit index
+    void pushOther(CellKind kind, double value);
     void toMixed();
 
     CellKind uniform_ = kMixed;  // the kind of every cell; kMixed before the first and for a mix
@@ -133,7 +150,18 @@ private:
     Cells& own();
     // A cell at `row`, which is at or after the row of the last cell (the same
     // row replaces that cell). The length is left as it is.
-    void append(std::size_t row, CellKind kind, double value);
+    void append(std::size_t row, CellKind kind, double value) {
+        // The usual case, inline: the row right after the last of a column without gaps.
+        Cells* c = cells_.get();
+        if (c && row == c->end && row - c->offset == c->dense && c->bits.empty() && cells_.use_count() == 1) {
+            c->store.push(kind, value);
+            ++c->dense;
+            ++c->end;
+            return;
+        }
+        appendOther(row, kind, value);
+    }
+    void appendOther(std::size_t row, CellKind kind, double value);
     // Calls f(row, kind, value) for every cell, in row order.
     template <class F>
     void forEachCell(F f) const {

@@ -120,8 +120,8 @@ std::size_t PartInput::read(char* dst) {
     total_ += static_cast<std::uint64_t>(n);
     const std::uint64_t cap = pkg_.maxPartBytes();
     if (total_ > cap)
-        throw WorkbookError(pkg_.display() + ": " + part_ + " unpacks to more than " + std::to_string(cap >> 20) +
-                            " MiB, more than a workbook part may hold (a zip bomb?)");
+        throw WorkbookError(pkg_.display() + ": " + part_ + " unpacks to more than " + sizeText(cap) +
+                            ", more than a workbook part may hold (a zip bomb?)");
     return static_cast<std::size_t>(n);
 }
 

@@ -81,13 +81,14 @@ const std::array<Part, 7>& parts() {
     return p;
 }
 
-// Small bounds, so that the fuzzer reaches each of them.
+// Small bounds, each below the inputs the fuzzer makes (scripts/fuzz caps
+// them at 400,000 bytes), so that it reaches every one of them.
 wb::xlsx::Limits smallLimits() {
     wb::xlsx::Limits l;
-    l.maxPartBytes = std::uint64_t{1} << 20;
-    l.maxSharedTextBytes = std::uint64_t{64} << 10;
-    l.maxSharedStrings = 1000;
-    l.maxTextBytes = std::uint64_t{16} << 10;
+    l.maxPartBytes = std::uint64_t{128} << 10;
+    l.maxSharedTextBytes = std::uint64_t{8} << 10;
+    l.maxSharedStrings = 256;
+    l.maxTextBytes = std::uint64_t{2} << 10;
     return l;
 }
 

@@ -259,6 +259,10 @@ def bounds_fixtures():
             extra_parts={'xl/workbook.xml': DECL + '<workbook xmlns="%s" xmlns:r="%s">%s<sheets>'
                          '<sheet name="N" sheetId="1" r:id="rId1"/></sheets></workbook>' % (MAIN, REL, nest(5000))})
 
+    # A tag longer than expat is let to hold (an attribute of 17 MiB).
+    package('long_tag.xlsx', [{'name': 'T', 'xml': sheet_xml(
+        [row(1, ['<c r="A1" x="%s"><v>1</v></c>' % ('a' * (17 << 20))])])}])
+
     # Rows written bottom-up, and in no order, with a cell written twice.
     table = [(1, ['Q', 'F', 'Series']), (2, [0.5, 0.25, 'A']), (3, [0.1, 0.6, 'B']), (5, [0.2, 0.3, 'A']),
              (6, [None, 1, None])]

@@ -207,6 +207,9 @@ TEST(XlsxErrors, EachFailureNamesTheFileAndTheCause) {
          "deep)"},
         {fixture("nested_workbook.xlsx"), nullptr,
          "nested_workbook.xlsx: the XML of xl/workbook.xml is damaged at line 2 (elements nested more than 4096 deep)"},
+        {fixture("long_tag.xlsx"), "T",
+         "long_tag.xlsx: the XML of xl/worksheets/sheet1.xml is damaged at line 2 (a tag, comment or other markup "
+         "runs over more than 16 MiB)"},
         // A changed byte of a stored part is found wherever it lies: in a
         // cell, after the cells the reader needs, in the shared strings.
         {fixture("crc_cell.xlsx"), "C",
