@@ -151,13 +151,6 @@ std::size_t inflateSheet(const std::string& path) {
     return total;
 }
 
-std::size_t tableBytes(const wb::WorksheetTable& t) {
-    std::size_t n = 0;
-    for (const auto& c : t.columns) n += c.memoryBytes();
-    for (const auto& h : t.headers) n += sizeof h + h.capacity();
-    return n;
-}
-
 void BM_ListSheets(benchmark::State& state) {
     const std::string path = workbookFor(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(wb::listSheets(path));
@@ -219,7 +212,7 @@ BENCHMARK(BM_PeakMemory)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchma
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) {
         const wb::WorksheetTable t = wb::readSheet(argv[2], "Data");
-        std::printf("%zu\n", tableBytes(t));
+        std::printf("%zu\n", t.memoryBytes());
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "--make-xlsx") == 0) {

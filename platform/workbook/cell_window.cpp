@@ -1,8 +1,21 @@
 #include "platform/workbook/cell_window.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace velorin::workbook {
+
+namespace {
+
+// The length of `s` cut to at most `max` bytes without splitting a UTF-8 sequence.
+std::size_t cutLength(std::string_view s, std::size_t max) {
+    if (s.size() <= max) return s.size();
+    std::size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+}  // namespace
 
 void CellWindow::cell(const RawCell& c) {
     if ((c.kind == RawKind::Text || c.kind == RawKind::Error) && c.text.empty()) return;
@@ -10,21 +23,21 @@ void CellWindow::cell(const RawCell& c) {
         truncated_ = true;
         return;
     }
-    cells_.push_back(Cell{c.row, c.col, c.kind, c.number, std::string(c.text)});
+    const std::size_t keep = cutLength(c.text, maxTextBytes_);
+    Cell cell{
+        c.row, c.col, c.kind, c.number, std::string(c.text.substr(0, keep)), keep < c.text.size() ? c.text.size() : 0};
+    const auto [it, added] = at_.try_emplace(std::uint64_t{c.row} << 32 | c.col, cells_.size());
+    if (added)
+        cells_.push_back(std::move(cell));
+    else
+        cells_[it->second] = std::move(cell);
 }
 
 std::vector<CellWindow::Cell> CellWindow::takeCells() {
-    std::stable_sort(cells_.begin(), cells_.end(),
-                     [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
-    // Keep the last of each run of cells at one place.
-    std::vector<Cell> out;
-    out.reserve(cells_.size());
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        if (i + 1 < cells_.size() && cells_[i + 1].row == cells_[i].row && cells_[i + 1].col == cells_[i].col) continue;
-        out.push_back(std::move(cells_[i]));
-    }
-    cells_.clear();
-    return out;
+    std::sort(cells_.begin(), cells_.end(),
+              [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+    at_.clear();
+    return std::move(cells_);
 }
 
 }  // namespace velorin::workbook

@@ -1,7 +1,9 @@
 // The one error type of the workbook reader.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace velorin::workbook {
 
@@ -11,5 +13,10 @@ class WorkbookError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A size as messages give it: "16 MiB", or "4096 bytes" below a mebibyte.
+inline std::string sizeText(std::uint64_t bytes) {
+    return bytes >= (std::uint64_t{1} << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
 
 }  // namespace velorin::workbook

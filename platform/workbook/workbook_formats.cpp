@@ -16,8 +16,8 @@ namespace {
 // stream instead of a workbook stream: the .xls reader, which opens the
 // compound file anyway, says it is encrypted.
 constexpr std::array kFormats = {
-    FormatReader{WorkbookFormat::Xlsx, "xlsx", package::looksLikeZip, xlsx::listSheets, xlsx::readSheet},
-    FormatReader{WorkbookFormat::Xls, "xls", xls::looksLikeXls, xls::listSheets, xls::readSheet},
+    FormatReader{WorkbookFormat::Xlsx, "xlsx", package::looksLikeZip, xlsx::open},
+    FormatReader{WorkbookFormat::Xls, "xls", xls::looksLikeXls, xls::open},
 };
 
 }  // namespace

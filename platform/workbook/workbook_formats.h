@@ -1,16 +1,18 @@
 // The formats the workbook reader knows, each with how its files are told
-// apart and its reader, and the front door below the table: the cells of one
-// sheet as the file's reader walks them (for the dump tool and for checks
-// against other readers).
+// apart and its reader, and the front door below the table: a workbook opened
+// once for several reads, and the cells of one sheet as the file's reader
+// walks them (for the dump tool and for checks against other readers).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/workbook/cell_sink.h"
+#include "platform/workbook/opened_workbook.h"
 #include "platform/workbook/workbook_file.h"
 #include "platform/workbook/workbook_reader.h"
 
@@ -18,21 +20,45 @@ namespace velorin::workbook {
 
 enum class WorkbookFormat { Xlsx, Xls };
 
-// One format: how a file of it begins, and its reader's two operations. A
-// reader is handed the file opened once by the front door; it throws
-// WorkbookError with a message that starts with the file's name.
+// One format: how a file of it begins, and its reader. A reader is handed
+// the file opened once by the front door; it throws WorkbookError with a
+// message that starts with the file's name.
 struct FormatReader {
     WorkbookFormat format;
     std::string_view name;  // as the dump tool shows it: "xlsx"
     // True when the file's first bytes (WorkbookFile::head) are this format's.
     bool (*recognises)(std::span<const std::uint8_t> head);
-    std::vector<SheetInfo> (*listSheets)(const WorkbookFile& file);
-    void (*readSheet)(const WorkbookFile& file, const std::string& sheetName, CellSink& sink);
+    // The workbook opened for reading, its worksheets listed.
+    std::unique_ptr<OpenedWorkbook> (*open)(const WorkbookFile& file);
 };
 
 // The reader of the file's format, told by its first bytes, never by its
 // name; throws WorkbookError when no format knows them.
 const FormatReader& formatOf(const WorkbookFile& file);
+
+// A workbook opened once: its format told and its worksheets listed when it
+// is made, any of them read afterwards from what is open. Every failure is a
+// WorkbookError whose message starts with the file's name.
+class Workbook {
+public:
+    explicit Workbook(const std::string& path);
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    WorkbookFormat format() const { return reader_->format; }
+    const std::vector<SheetInfo>& sheets() const { return book_->sheets(); }
+    // Walks the cells of worksheet `index` of sheets() into `sink`.
+    void readSheet(std::size_t index, CellSink& sink);
+    // The same for the first worksheet called `name` (exact match).
+    void readSheet(const std::string& name, CellSink& sink);
+
+private:
+    std::string path_;
+    std::unique_ptr<WorkbookFile> file_;
+    const FormatReader* reader_ = nullptr;
+    std::unique_ptr<OpenedWorkbook> book_;
+};
 
 // Opens the file and tells its format; throws WorkbookError for a missing,
 // unreadable or foreign file.

@@ -29,6 +29,27 @@ auto guarded(const std::string& path, F&& f) -> decltype(f()) {
 
 }  // namespace
 
+Workbook::Workbook(const std::string& path) : path_(path) {
+    guarded(path_, [&] {
+        file_ = std::make_unique<WorkbookFile>(path_);
+        reader_ = &formatOf(*file_);
+        book_ = reader_->open(*file_);
+    });
+}
+
+Workbook::~Workbook() = default;
+
+void Workbook::readSheet(std::size_t index, CellSink& sink) {
+    guarded(path_, [&] { book_->readSheet(index, sink); });
+}
+
+void Workbook::readSheet(const std::string& name, CellSink& sink) {
+    const auto& list = sheets();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return readSheet(i, sink);
+    file_->fail("the sheet \"" + name + "\" is not in this workbook");
+}
+
 WorkbookFormat detectFormat(const std::string& path) {
     return guarded(path, [&] {
         const WorkbookFile file(path);
@@ -37,25 +58,15 @@ WorkbookFormat detectFormat(const std::string& path) {
 }
 
 void readSheetCells(const std::string& path, const std::string& sheetName, CellSink& sink) {
-    guarded(path, [&] {
-        const WorkbookFile file(path);
-        formatOf(file).readSheet(file, sheetName, sink);
-    });
+    Workbook(path).readSheet(sheetName, sink);
 }
 
-std::vector<SheetInfo> listSheets(const std::string& path) {
-    return guarded(path, [&] {
-        const WorkbookFile file(path);
-        return formatOf(file).listSheets(file);
-    });
-}
+std::vector<SheetInfo> listSheets(const std::string& path) { return Workbook(path).sheets(); }
 
 WorksheetTable readSheet(const std::string& path, const std::string& sheetName) {
-    return guarded(path, [&] {
-        TableBuilder builder(displayName(path));
-        readSheetCells(path, sheetName, builder);
-        return builder.finish();
-    });
+    TableBuilder builder(displayName(path));
+    readSheetCells(path, sheetName, builder);
+    return guarded(path, [&] { return builder.finish(); });
 }
 
 }  // namespace velorin::workbook

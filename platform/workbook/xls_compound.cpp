@@ -22,6 +22,10 @@ namespace {
 
 // Bytes of the workbook stream read from libgsf at a time.
 constexpr std::size_t kReadChunkBytes = std::size_t{1} << 16;
+// The largest bare BIFF stream (one outside a compound file) that is read:
+// it is read whole, and the tools that write bare streams write small ones;
+// a full BIFF8 sheet of numbers in MULRK records takes about 100 MiB.
+constexpr std::uint64_t kMaxBareStreamBytes = std::uint64_t{256} << 20;
 
 struct GObjectUnref {
     void operator()(void* p) const {
@@ -153,6 +157,9 @@ bool looksLikeXls(std::span<const std::uint8_t> head) { return isCompoundFile(he
 std::vector<std::uint8_t> loadWorkbookStream(const WorkbookFile& file) {
     if (isCompoundFile(file.head())) return readCompoundStream(file);
     if (startsWithBof(file.head())) {
+        if (file.size() > kMaxBareStreamBytes)
+            file.fail("this bare BIFF stream (outside a compound file) holds " + std::to_string(file.size() >> 20) +
+                      " MiB, more than the " + std::to_string(kMaxBareStreamBytes >> 20) + " MiB read");
         std::vector<std::uint8_t> bytes;
         if (!file.readAll(bytes)) file.fail("the file cannot be read");
         return bytes;

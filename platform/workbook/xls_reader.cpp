@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/workbook/text_pool.h"
 #include "platform/workbook/xls_compound.h"
 #include "platform/workbook/xls_records.h"
 #include "platform/workbook/xls_text.h"
@@ -64,7 +65,7 @@ struct Globals {
     int biff = 8;  // 8 or 5
     std::uint16_t codepage = 1252;
     std::vector<SheetEntry> sheets;
-    std::vector<std::string> sst;
+    TextPool sst;  // the shared strings, each text once
 };
 
 const char* versionName(std::uint16_t bofType, std::uint16_t version) {
@@ -132,20 +133,19 @@ bool cellString(Bytes data, std::size_t at, int biff, CodepageDecoder& cp, std::
     return true;
 }
 
-void readSst(SegmentReader r, std::vector<std::string>& sst) {
+void readSst(SegmentReader r, TextPool& sst) {
     std::uint32_t total, unique;
     if (!r.u32le(total) || !r.u32le(unique)) return;
-    // Each string takes at least three bytes, so the data present bounds the
-    // number of strings whatever the count claims.
-    std::size_t room = r.totalSize() / 3;
-    sst.reserve(std::min<std::size_t>(unique, room));
+    // Each string takes at least three bytes of the record, so the data
+    // present bounds the number of strings whatever the count claims.
     std::u16string units;
+    std::string text;
     for (std::uint32_t i = 0; i < unique; ++i) {
         bool whole = r.unicodeString(true, units);
         if (!whole && units.empty()) break;
-        std::string s;
-        appendUtf8(s, units);
-        sst.push_back(std::move(s));
+        text.clear();
+        appendUtf8(text, units);
+        sst.add(text);
         if (!whole) break;
     }
 }
@@ -301,7 +301,7 @@ private:
         case kLabelSst:
             if (n >= 10) {
                 std::uint32_t index = u32(d + 6);
-                if (index < g_.sst.size()) text(row, col, g_.sst[index], RawKind::Text, index);
+                if (index < g_.sst.size()) text(row, col, g_.sst.at(index), RawKind::Text, index);
             }
             break;
         case kLabel:
@@ -368,35 +368,54 @@ private:
     std::string scratch_;
 };
 
-}  // namespace
-
-std::vector<SheetInfo> listSheets(const WorkbookFile& file) {
-    std::vector<std::uint8_t> stream = loadWorkbookStream(file);
-    Globals g = readGlobals(stream, file, false);
-    std::vector<SheetInfo> out;
-    for (const auto& e : g.sheets)
-        if (e.worksheet) out.push_back(SheetInfo{e.name, e.hidden});
-    return out;
-}
-
-void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink) {
-    std::vector<std::uint8_t> stream = loadWorkbookStream(file);
-    Globals g = readGlobals(stream, file, true);
-    const SheetEntry* entry = nullptr;
-    for (const auto& e : g.sheets) {
-        if (e.worksheet && e.name == sheetName) {
-            entry = &e;
-            break;
+// The stream loaded once; the globals read without the shared strings to
+// list the sheets, and again with them on the first sheet read.
+class OpenedXls final : public OpenedWorkbook {
+public:
+    explicit OpenedXls(const WorkbookFile& file)
+        : file_(file), stream_(loadWorkbookStream(file)), globals_(readGlobals(stream_, file, false)) {
+        for (std::size_t i = 0; i < globals_.sheets.size(); ++i) {
+            const SheetEntry& e = globals_.sheets[i];
+            if (!e.worksheet) continue;
+            sheets_.push_back(SheetInfo{e.name, e.hidden});
+            entries_.push_back(i);
         }
     }
-    if (!entry) file.fail("the sheet \"" + sheetName + "\" is not in this workbook");
 
-    Bytes bytes(stream);
-    RecordCursor cur(bytes, entry->offset, file);
-    Record bof;
-    if (entry->offset >= bytes.size() || !cur.next(bof) || bof.type != kBof)
-        file.fail("the sheet \"" + sheetName + "\" is damaged (its data is not where the workbook says)");
-    SheetWalker(g, sink).walk(cur);
+    void readSheet(std::size_t index, CellSink& sink) override {
+        if (!withStrings_) {
+            globals_ = readGlobals(stream_, file_, true);
+            withStrings_ = true;
+        }
+        const SheetEntry& entry = globals_.sheets.at(entries_.at(index));
+        const Bytes bytes(stream_);
+        RecordCursor cur(bytes, entry.offset, file_);
+        Record bof;
+        if (entry.offset >= bytes.size() || !cur.next(bof) || bof.type != kBof)
+            file_.fail("the sheet \"" + entry.name + "\" is damaged (its data is not where the workbook says)");
+        SheetWalker(globals_, sink).walk(cur);
+    }
+
+private:
+    const WorkbookFile& file_;
+    std::vector<std::uint8_t> stream_;
+    Globals globals_;
+    bool withStrings_ = false;
+    std::vector<std::size_t> entries_;  // the worksheets' indexes in globals_.sheets
+};
+
+}  // namespace
+
+std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file) { return std::make_unique<OpenedXls>(file); }
+
+std::vector<SheetInfo> listSheets(const WorkbookFile& file) { return open(file)->sheets(); }
+
+void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink) {
+    const auto book = open(file);
+    const auto& sheets = book->sheets();
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (sheets[i].name == sheetName) return book->readSheet(i, sink);
+    file.fail("the sheet \"" + sheetName + "\" is not in this workbook");
 }
 
 }  // namespace velorin::workbook::xls

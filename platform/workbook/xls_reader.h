@@ -3,15 +3,19 @@
 // WorkbookError with a message that starts with the file's name.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/workbook/cell_sink.h"
+#include "platform/workbook/opened_workbook.h"
 #include "platform/workbook/workbook_file.h"
 #include "platform/workbook/workbook_reader.h"
 
 namespace velorin::workbook::xls {
 
+// The entry of the formats table: the workbook stream loaded once.
+std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file);
 std::vector<SheetInfo> listSheets(const WorkbookFile& file);
 void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink);
 

@@ -1,5 +1,7 @@
 // The shared-string table of an .xlsx workbook (xl/sharedStrings.xml): all
 // texts in one buffer, looked up by index as the sheet's cells name them.
+// Its bounds are checked as the texts are collected, so that a part that
+// passes one fails before the memory is taken.
 #pragma once
 
 #include <cstddef>
@@ -14,29 +16,32 @@ namespace velorin::workbook::xlsx {
 
 class SharedStrings : public xml::XmlHandler {
 public:
-    // `maxBytes` bounds the text held; past it the parse fails with a
-    // WorkbookError naming `display` and `part`.
-    SharedStrings(std::string display, std::string part, std::uint64_t maxBytes)
-        : display_(std::move(display)), part_(std::move(part)), maxBytes_(maxBytes) {}
+    struct Bounds {
+        std::uint64_t maxBytes;    // text held by the whole table (below 4 GiB)
+        std::uint64_t maxItems;    // strings in the table
+        std::uint64_t maxOneText;  // bytes of one string
+    };
+    // Past a bound the parse fails with a WorkbookError naming `display` and `part`.
+    SharedStrings(std::string display, std::string part, Bounds bounds);
 
     void start(std::string_view name, const char**) override;
     void end(std::string_view name) override;
-    void text(const char* s, int len) override {
-        if (capture_) current_.append(s, static_cast<std::size_t>(len));
-    }
+    void text(const char* s, int len) override;
 
     // Closes the table after the parse (or without one, when the workbook has none).
-    void finish() { offsets_.push_back(blob_.size()); }
+    void finish() { offsets_.push_back(static_cast<std::uint32_t>(blob_.size())); }
     std::size_t size() const { return offsets_.empty() ? 0 : offsets_.size() - 1; }
     std::string_view at(std::size_t i) const {
         return std::string_view(blob_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
     }
 
 private:
+    [[noreturn]] void tooMuch(const std::string& what) const;
+
     std::string display_, part_;
-    std::uint64_t maxBytes_;
+    Bounds bounds_;
     std::string blob_;
-    std::vector<std::size_t> offsets_;
+    std::vector<std::uint32_t> offsets_;  // start of string i in blob_ (the bytes are bounded below 4 GiB)
     std::string current_;
     bool inItem_ = false, capture_ = false;
     int phonetic_ = 0;

@@ -4,7 +4,7 @@
 
 #include "platform/workbook/xlsx_reader.h"
 #include "platform/workbook/xlsx_sheet_scanner.h"
-#include "platform/workbook/xlsx_workbook.h"
+#include "platform/workbook/workbook_error.h"
 
 namespace velorin::workbook::xlsx {
 
@@ -174,38 +174,28 @@ bool isoDateToSerial(std::string_view s, bool date1904, double& serial) {
     return true;
 }
 
-void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink, const Limits& limits,
-               SheetParser parser) {
-    const package::ZipPackage pkg(file, limits.maxPartBytes);
-    const WorkbookInfo info = readWorkbookInfo(pkg);
-    const WorkbookInfo::Sheet* sheet = nullptr;
-    for (const auto& s : info.sheets)
-        if (s.info.name == sheetName) {
-            sheet = &s;
-            break;
-        }
-    if (!sheet) throw WorkbookError(pkg.display() + ": the sheet \"" + sheetName + "\" is not in this workbook");
-    SharedStrings sst(pkg.display(), info.sharedStringsPart, limits.maxSharedTextBytes);
-    if (!info.sharedStringsPart.empty()) xml::parsePart(pkg, info.sharedStringsPart, sst);
-    sst.finish();
-    const std::string missing = pkg.display() + ": the zip package is damaged (" + sheet->part + " is missing)";
+void CellTextBound::fail() const {
+    throw WorkbookError(display + ": a cell of " + part + " holds more than " + sizeText(maxBytes) +
+                        " of text, more than is read");
+}
+
+void readSheetPart(const package::ZipPackage& pkg, const std::string& part, const SharedStrings& sst, bool date1904,
+                   std::uint64_t maxTextBytes, CellSink& sink, SheetParser parser) {
+    const CellTextBound bound{maxTextBytes, pkg.display(), part};
+    const std::string missing = pkg.display() + ": the zip package is damaged (" + part + " is missing)";
     std::uint64_t passedOn = 0;
     if (parser == SheetParser::Fast) {
-        SheetCells cells(sst, sink, info.date1904);
-        switch (scanSheet(pkg, sheet->part, cells)) {
+        SheetCells cells(sst, sink, date1904, bound);
+        switch (scanSheet(pkg, part, cells)) {
         case xml::Outcome::Missing: throw WorkbookError(missing);
         case xml::Outcome::Parsed: return;
         case xml::Outcome::ScannerDeclined: passedOn = cells.emitted(); break;
         }
     }
     SkipFirstCells rest(sink, passedOn);
-    SheetCells cells(sst, rest, info.date1904);
+    SheetCells cells(sst, rest, date1904, bound);
     SheetHandler handler(cells, false);
-    if (!xml::parsePart(pkg, sheet->part, handler)) throw WorkbookError(missing);
-}
-
-void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink) {
-    readSheet(file, sheetName, sink, Limits{});
+    if (!xml::parsePart(pkg, part, handler)) throw WorkbookError(missing);
 }
 
 }  // namespace velorin::workbook::xlsx

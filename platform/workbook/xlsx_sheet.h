@@ -5,12 +5,14 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/workbook/cell_sink.h"
 #include "platform/workbook/xlsx_ooxml.h"
+#include "platform/workbook/xlsx_reader.h"
 #include "platform/workbook/xlsx_shared_strings.h"
 #include "platform/workbook/xml_stream.h"
 
@@ -52,13 +54,24 @@ inline bool parseRef(std::string_view s, std::uint32_t& row, std::uint32_t& col,
     return true;
 }
 
+// A finite number in the form XML Schema writes doubles; "inf", "nan" and
+// numbers beyond the range of a double are no numbers (the spreadsheet shows
+// such a value as the text it is).
 inline bool parseNumber(std::string_view s, double& out) {
     s = trimmed(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return false;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && ptr == s.data() + s.size();
+    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
 }
+
+// The most text one cell may hold, and what a cell beyond it names.
+struct CellTextBound {
+    std::uint64_t maxBytes;
+    std::string display;  // the file's name
+    std::string part;     // the worksheet part
+    [[noreturn]] void fail() const;
+};
 
 enum class CellType : std::uint8_t { Number, Shared, Boolean, Error, String, Inline, Date };
 
@@ -78,16 +91,19 @@ inline CellType typeOf(std::string_view t) {
 // references or their absence, cell types and values, into the sink.
 class SheetCells {
 public:
-    SheetCells(const SharedStrings& sst, CellSink& sink, bool date1904) : sst_(sst), sink_(sink), date1904_(date1904) {
+    SheetCells(const SharedStrings& sst, CellSink& sink, bool date1904, const CellTextBound& bound)
+        : sst_(sst), sink_(sink), date1904_(date1904), bound_(bound) {
         v_.reserve(64);
         inline_.reserve(64);
     }
+    const CellTextBound& textBound() const { return bound_; }
 
     // A <row>, with its r attribute (null when it has none).
     void startRow(const std::string_view* r) {
         colCounter_ = -1;
         if (!r) {
-            rowValid_ = rowValid_ && rowCounter_ + 1 < kMaxRows;
+            // The row after the one before, whatever that one's reference was.
+            rowValid_ = rowCounter_ + 1 < kMaxRows;
             ++rowCounter_;
             return;
         }
@@ -103,7 +119,7 @@ public:
         type_ = type ? typeOf(*type) : CellType::Number;
         if (ref) {
             bool colValid;
-            std::uint32_t r, c;
+            std::uint32_t r = 0, c = 0;
             cellValid_ = parseRef(*ref, r, c, colValid);
             if (colValid) colCounter_ = static_cast<std::int64_t>(c);
             cellRow_ = r;
@@ -216,6 +232,7 @@ private:
     const SharedStrings& sst_;
     CellSink& sink_;
     bool date1904_;
+    const CellTextBound& bound_;
     bool hasV_ = false, hasIs_ = false;
     bool rowValid_ = true, cellValid_ = false;
     std::int64_t rowCounter_ = -1, colCounter_ = -1;
@@ -234,7 +251,10 @@ public:
     void start(std::string_view name, const char** atts) override;
     void end(std::string_view name) override;
     void text(const char* s, int len) override {
-        if (capture_) capture_->append(s, static_cast<std::size_t>(len));
+        if (!capture_) return;
+        const auto n = static_cast<std::size_t>(len);
+        if (capture_->size() + n > cells_.textBound().maxBytes) cells_.textBound().fail();
+        capture_->append(s, n);
     }
 
 private:
@@ -247,5 +267,10 @@ private:
     int phonetic_ = 0;
     std::string* capture_ = nullptr;
 };
+
+// Streams the worksheet `part` into `sink`: by the fast scanner with expat
+// as its fallback, or by expat alone. Throws WorkbookError.
+void readSheetPart(const package::ZipPackage& pkg, const std::string& part, const SharedStrings& sst, bool date1904,
+                   std::uint64_t maxTextBytes, CellSink& sink, SheetParser parser);
 
 }  // namespace velorin::workbook::xlsx

@@ -184,6 +184,8 @@ private:
             if (!find('<', i) || !appendText(std::string_view(buf_.data() + pos_, i - pos_), out)) return false;
         }
         pos_ = i;
+        // A text beyond the bound is left to expat, which names it.
+        if (out.size() > cells_.textBound().maxBytes) return false;
         const char* b = buf_.data() + pos_;
         if (len_ - pos_ >= name.size() + 3 && b[0] == '<' && b[1] == '/' &&
             std::memcmp(b + 2, name.data(), name.size()) == 0 && b[name.size() + 2] == '>') {

@@ -194,15 +194,4 @@ WorkbookInfo readWorkbookInfo(const ZipPackage& pkg) {
     return info;
 }
 
-std::vector<SheetInfo> listSheets(const WorkbookFile& file, const Limits& limits) {
-    const ZipPackage pkg(file, limits.maxPartBytes);
-    WorkbookInfo info = readWorkbookInfo(pkg);
-    std::vector<SheetInfo> out;
-    out.reserve(info.sheets.size());
-    for (auto& s : info.sheets) out.push_back(std::move(s.info));
-    return out;
-}
-
-std::vector<SheetInfo> listSheets(const WorkbookFile& file) { return listSheets(file, Limits{}); }
-
 }  // namespace velorin::workbook::xlsx

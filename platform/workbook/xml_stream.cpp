@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <vector>
 
 #include "platform/workbook/workbook_error.h"
 
@@ -13,6 +14,14 @@ namespace velorin::workbook::xml {
 namespace {
 
 constexpr int kChunkBytes = static_cast<int>(PartInput::kChunkBytes);
+// The deepest nesting of elements taken in any part. Workbook parts nest a
+// dozen levels at most; expat keeps every open element, so 20 million nested
+// ones would take gigabytes.
+constexpr int kMaxDepth = 4096;
+// The most bytes expat may take in without reporting anything: one tag,
+// comment or other piece of markup longer than this is refused, since expat
+// holds it whole (text is reported as it comes and does not count).
+constexpr std::uint64_t kMaxQuietBytes = std::uint64_t{16} << 20;
 
 struct ParseContext {
     XML_Parser parser = nullptr;
@@ -20,6 +29,9 @@ struct ParseContext {
     std::exception_ptr failure;
     bool doctype = false;
     bool halted = false;
+    int depth = 0;             // elements open
+    bool tooDeep = false;      // kMaxDepth was passed
+    std::uint64_t events = 0;  // callbacks so far
     // Hand-off to a content scanner: allowed while the part is plain UTF-8.
     bool scannable = false;
     const char* chunk = nullptr;   // the chunk expat is parsing
@@ -55,6 +67,12 @@ void handOff(ParseContext* c, const XML_Char* name) {
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
     auto* c = static_cast<ParseContext*>(data);
     if (c->halted) return;
+    ++c->events;
+    if (++c->depth > kMaxDepth) {
+        c->tooDeep = true;
+        halt(c);
+        return;
+    }
     try {
         c->handler->start(localName(name), atts);
     } catch (...) {
@@ -69,6 +87,8 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
 void XMLCALL onEnd(void* data, const XML_Char* name) {
     auto* c = static_cast<ParseContext*>(data);
     if (c->halted) return;
+    ++c->events;
+    --c->depth;
     try {
         c->handler->end(localName(name));
     } catch (...) {
@@ -80,6 +100,7 @@ void XMLCALL onEnd(void* data, const XML_Char* name) {
 void XMLCALL onText(void* data, const XML_Char* s, int len) {
     auto* c = static_cast<ParseContext*>(data);
     if (c->halted) return;
+    ++c->events;
     try {
         c->handler->text(s, len);
     } catch (...) {
@@ -103,6 +124,13 @@ void XMLCALL onEntity(void* data, const XML_Char*, int, const XML_Char*, int, co
     halt(c);
 }
 
+// Comments and processing instructions are passed over, but they count as
+// markup reported.
+void XMLCALL onComment(void* data, const XML_Char*) { ++static_cast<ParseContext*>(data)->events; }
+void XMLCALL onProcessingInstruction(void* data, const XML_Char*, const XML_Char*) {
+    ++static_cast<ParseContext*>(data)->events;
+}
+
 // Only UTF-8 parts are handed to a content scanner.
 void XMLCALL onXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
     auto* c = static_cast<ParseContext*>(data);
@@ -121,6 +149,8 @@ void setUp(XML_Parser p, ParseContext& ctx) {
     XML_SetStartDoctypeDeclHandler(p, onDoctype);
     XML_SetEntityDeclHandler(p, onEntity);
     XML_SetXmlDeclHandler(p, onXmlDecl);
+    XML_SetCommentHandler(p, onComment);
+    XML_SetProcessingInstructionHandler(p, onProcessingInstruction);
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
 }
 
@@ -129,6 +159,18 @@ bool looksLikeUtf16(const char* buf, std::size_t n) {
     if (n < 2) return false;
     const auto b0 = static_cast<unsigned char>(buf[0]), b1 = static_cast<unsigned char>(buf[1]);
     return b0 == 0 || b1 == 0 || (b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE);
+}
+
+// Reads the rest of the part, so that the zip's check of the whole entry
+// (its CRC) runs also when the handler needed only its beginning.
+void drain(PartInput& input) {
+    std::vector<char> scratch(PartInput::kChunkBytes);
+    while (input.read(scratch.data()) > 0) {}
+}
+
+[[noreturn]] void damaged(const ZipPackage& pkg, const std::string& part, XML_Parser p, const std::string& why) {
+    throw WorkbookError(pkg.display() + ": the XML of " + part + " is damaged at line " +
+                        std::to_string(XML_GetCurrentLineNumber(p)) + " (" + why + ")");
 }
 
 Outcome parse(const ZipPackage& pkg, const std::string& part, XmlHandler& h, ContentScanner* scanner) {
@@ -142,6 +184,7 @@ Outcome parse(const ZipPackage& pkg, const std::string& part, XmlHandler& h, Con
     ctx.handler = &h;
     ctx.scannable = scanner != nullptr;
     setUp(guard.p, ctx);
+    std::uint64_t quiet = 0, eventsBefore = 0;
     for (;;) {
         auto* buf = static_cast<char*>(XML_GetBuffer(guard.p, kChunkBytes));
         if (buf == nullptr) throw WorkbookError(display + ": not enough memory to read " + part);
@@ -153,18 +196,27 @@ Outcome parse(const ZipPackage& pkg, const std::string& part, XmlHandler& h, Con
         if (ctx.doctype)
             throw WorkbookError(display + ": the XML of " + part +
                                 " holds a document type declaration, which is refused");
-        if (h.done) return Outcome::Parsed;
+        if (ctx.tooDeep)
+            damaged(pkg, part, guard.p, "elements nested more than " + std::to_string(kMaxDepth) + " deep");
+        if (h.done) {
+            drain(input);
+            return Outcome::Parsed;
+        }
         if (ctx.handOffAt != 0) {
             const std::size_t from = static_cast<std::size_t>(ctx.handOffAt - ctx.chunkStart);
             const std::string_view first(buf + from, n - from);
-            return scanner->scan(ctx.handOffName, first, input) ? Outcome::Parsed : Outcome::ScannerDeclined;
+            if (!scanner->scan(ctx.handOffName, first, input)) return Outcome::ScannerDeclined;
+            drain(input);
+            return Outcome::Parsed;
         }
-        if (st == XML_STATUS_ERROR) {
-            const XML_Error code = XML_GetErrorCode(guard.p);
-            throw WorkbookError(display + ": the XML of " + part + " is damaged at line " +
-                                std::to_string(XML_GetCurrentLineNumber(guard.p)) + " (" + XML_ErrorString(code) + ")");
-        }
+        if (st == XML_STATUS_ERROR) damaged(pkg, part, guard.p, XML_ErrorString(XML_GetErrorCode(guard.p)));
         if (n == 0) return Outcome::Parsed;
+        quiet = ctx.events == eventsBefore ? quiet + n : 0;
+        eventsBefore = ctx.events;
+        if (quiet > kMaxQuietBytes)
+            damaged(
+                pkg, part, guard.p,
+                "a tag, comment or other markup runs over more than " + std::to_string(kMaxQuietBytes >> 20) + " MiB");
         ctx.chunkStart += n;
     }
 }

@@ -3,12 +3,23 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/workbook/workbook_error.h"
 #include "platform/workbook/workbook_file.h"
 
 namespace velorin::workbook::package {
 
 namespace {
+
+// ASCII letters folded to lower case, as libzip compares names without
+// regard to case.
+std::string folded(std::string name) {
+    for (char& ch : name)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return name;
+}
 
 std::string zipErrorText(int code) {
     zip_error_t ze;
@@ -33,7 +44,15 @@ ZipPackage::ZipPackage(const WorkbookFile& file, std::uint64_t maxPartBytes)
     if (fd < 0) throw WorkbookError(display_ + ": the file cannot be read");
     int err = 0;
     zip_ = zip_fdopen(fd, 0, &err);
-    if (zip_ != nullptr) return;
+    if (zip_ != nullptr) {
+        try {
+            indexNames();
+        } catch (...) {
+            zip_discard(zip_);  // the destructor does not run for a constructor that throws
+            throw;
+        }
+        return;
+    }
     ::close(fd);
     switch (err) {
     case ZIP_ER_OPEN:
@@ -47,16 +66,27 @@ ZipPackage::~ZipPackage() {
     if (zip_) zip_discard(zip_);
 }
 
-std::int64_t ZipPackage::locate(const std::string& part) const {
-    std::int64_t i = zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE);
-    if (i < 0 && part.find('/') != std::string::npos) {
-        // A few writers store entries with backslashes.
-        std::string alt = part;
-        for (char& ch : alt)
-            if (ch == '/') ch = '\\';
-        i = zip_name_locate(zip_, alt.c_str(), ZIP_FL_NOCASE);
+void ZipPackage::indexNames() {
+    const zip_int64_t entries = zip_get_num_entries(zip_, 0);
+    std::vector<std::pair<std::string, std::int64_t>> backslashed;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), 0);
+        if (!name) continue;
+        std::string key = folded(name);
+        if (key.find('\\') != std::string::npos) {
+            std::string slashed = key;
+            for (char& ch : slashed)
+                if (ch == '\\') ch = '/';
+            backslashed.emplace_back(std::move(slashed), i);
+        }
+        index_.emplace(std::move(key), i);  // the first of two equal names stands
     }
-    return i;
+    for (auto& [key, i] : backslashed) index_.emplace(std::move(key), i);
+}
+
+std::int64_t ZipPackage::locate(const std::string& part) const {
+    const auto it = index_.find(folded(part));
+    return it == index_.end() ? -1 : it->second;
 }
 
 bool ZipPackage::has(const std::string& part) const { return locate(part) >= 0; }
@@ -90,8 +120,8 @@ std::size_t PartInput::read(char* dst) {
     total_ += static_cast<std::uint64_t>(n);
     const std::uint64_t cap = pkg_.maxPartBytes();
     if (total_ > cap)
-        throw WorkbookError(pkg_.display() + ": " + part_ + " unpacks to more than " + std::to_string(cap >> 20) +
-                            " MiB, more than a workbook part may hold (a zip bomb?)");
+        throw WorkbookError(pkg_.display() + ": " + part_ + " unpacks to more than " + sizeText(cap) +
+                            ", more than a workbook part may hold (a zip bomb?)");
     return static_cast<std::size_t>(n);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 struct zip;
 struct zip_file;
@@ -68,12 +69,18 @@ public:
 
 private:
     friend class PartInput;
+    void indexNames();
     std::int64_t locate(const std::string& part) const;
     [[noreturn]] void zipFailure(const std::string& part, int code) const;
 
     ::zip* zip_ = nullptr;
     std::string display_;
     std::uint64_t maxPartBytes_;
+    // Entry names folded to lower case -> the first entry of that name. An
+    // entry stored with backslashes is also found under its name with
+    // slashes, after any entry stored under that name itself. (libzip's own
+    // lookup without regard to case walks every entry.)
+    std::unordered_map<std::string, std::int64_t> index_;
 };
 
 }  // namespace velorin::workbook::package

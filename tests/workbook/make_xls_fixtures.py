@@ -401,6 +401,16 @@ def main():
     write("xls_fat_cycle_after_end.xls", compound({"Workbook": ok}, cycle_after_end))
     write("xls_fat_beyond_file.xls", compound({"Workbook": ok}, beyond))
     write("xls_fat_into_fat.xls", compound({"Workbook": ok}, into_fat))
+
+    # Rows written bottom-up (the table is the same as in order), and a bare
+    # stream whose BOF is followed by nothing but zeros.
+    rows = [[label8(0, 0, "Q"), label8(0, 1, "F")], [number(1, 0, 0.5), number(1, 1, 0.25)],
+            [number(2, 0, 0.1)], [number(4, 1, 0.75), rk(4, 0, rk_int(2))]]
+    write("xls_rows_in_order.xls", compound({"Workbook": workbook_stream(
+        8, b"", [(boundsheet(8, "R"), sheet(8, *[r for row in rows for r in row]))])}))
+    write("xls_rows_bottom_up.xls", compound({"Workbook": workbook_stream(
+        8, b"", [(boundsheet(8, "R"), sheet(8, *[r for row in reversed(rows) for r in row]))])}))
+    write("xls_bare_zeros.xls", bof(8, 5) + b"\0" * 4096)
     return 0
 
 

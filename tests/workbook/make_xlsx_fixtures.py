@@ -231,6 +231,121 @@ def main():
     with open(os.path.join(OUT, 'not_a_workbook.xlsx'), 'w') as f:
         f.write('Q,F,L\n0.3,0.3,0.4\n')
     write_encrypted_package(os.path.join(OUT, 'encrypted.xlsx'))
+    bounds_fixtures()
+
+
+def bounds_fixtures():
+    """Small forms of files that once cost far more than they hold."""
+    # Every cell a different shared string, and one string in two columns.
+    rows, cols = 20, 30
+    cells = []
+    for r in range(rows):
+        cells.append(row(r + 1, [s('%s%d' % (letters(c), r + 1), r * cols + c) for c in range(cols)]))
+    cells.append(row(rows + 1, [s('A%d' % (rows + 1), cols), s('B%d' % (rows + 1), cols)]))
+    package('distinct_strings.xlsx', [{'name': 'D', 'xml': sheet_xml(cells)}],
+            sst=['r%dc%d' % (i // cols, i % cols) for i in range(rows * cols)])
+
+    # Elements nested deeper than the reader takes, in a cell, in the shared
+    # strings and in the workbook part; and nested less deep in a cell.
+    def nest(depth):
+        return '<x>' * depth + '</x>' * depth
+    package('nested_cell.xlsx', [{'name': 'N', 'xml': sheet_xml(
+        [row(1, ['<c r="A1"><v>1</v>%s</c>' % nest(5000)])])}])
+    package('nested_cell_ok.xlsx', [{'name': 'N', 'xml': sheet_xml(
+        [row(1, ['<c r="A1"><v>1</v>%s</c>' % nest(1000)])])}])
+    package('nested_sst.xlsx', [{'name': 'N', 'xml': sheet_xml([row(1, [s('A1', 0)])])}],
+            sst=['<si><t>a</t>%s</si>' % nest(5000)])
+    package('nested_workbook.xlsx', [{'name': 'N', 'xml': sheet_xml([row(1, [n('A1', 1)])])}],
+            extra_parts={'xl/workbook.xml': DECL + '<workbook xmlns="%s" xmlns:r="%s">%s<sheets>'
+                         '<sheet name="N" sheetId="1" r:id="rId1"/></sheets></workbook>' % (MAIN, REL, nest(5000))})
+
+    # A tag longer than expat is let to hold (an attribute of 17 MiB).
+    package('long_tag.xlsx', [{'name': 'T', 'xml': sheet_xml(
+        [row(1, ['<c r="A1" x="%s"><v>1</v></c>' % ('a' * (17 << 20))])])}])
+
+    # Rows written bottom-up, and in no order, with a cell written twice.
+    table = [(1, ['Q', 'F', 'Series']), (2, [0.5, 0.25, 'A']), (3, [0.1, 0.6, 'B']), (5, [0.2, 0.3, 'A']),
+             (6, [None, 1, None])]
+    texts = ['Q', 'F', 'Series', 'A', 'B']
+
+    def table_rows(order):
+        out = []
+        for r in order:
+            values = dict(table)[r]
+            out.append(row(r, [s('%s%d' % (letters(c), r), texts.index(v)) if isinstance(v, str)
+                               else n('%s%d' % (letters(c), r), v)
+                               for c, v in enumerate(values) if v is not None]))
+        return out
+    package('rows_in_order.xlsx', [{'name': 'R', 'xml': sheet_xml(table_rows([1, 2, 3, 5, 6]))}], sst=texts)
+    package('rows_bottom_up.xlsx', [{'name': 'R', 'xml': sheet_xml(table_rows([6, 5, 3, 2, 1]))}], sst=texts)
+    package('rows_shuffled.xlsx', [{'name': 'R', 'xml': sheet_xml(
+        table_rows([3, 6, 1]) + [row(5, [n('A5', 9)])] + table_rows([5, 2]))}], sst=texts)
+
+    # What the caps count: items, the length of one string, one cell value.
+    package('empty_items.xlsx', [{'name': 'C', 'xml': sheet_xml([row(1, [s('A1', 0)])])}],
+            sst=['<si/>'] * 100)
+    package('long_item.xlsx', [{'name': 'C', 'xml': sheet_xml([row(1, [s('A1', 0)])])}], sst=['x' * 5000])
+    package('long_value.xlsx', [
+        {'name': 'Str', 'xml': sheet_xml([row(1, ['<c r="A1" t="str"><f>REPT("y",5000)</f><v>%s</v></c>'
+                                                  % ('y' * 5000)])])},
+        {'name': 'Inline', 'xml': sheet_xml([row(1, ['<c r="A1" t="inlineStr"><is>%s</is></c>'
+                                                     % ('<t>zzzzzzzzzz</t>' * 500)])])}])
+
+    # Ninety header cells and one cell in the last row a sheet has.
+    package('sparse.xlsx', [{'name': 'S', 'xml': sheet_xml(
+        [row(1, ['<c r="%s1" t="inlineStr"><is><t>H%d</t></is></c>' % (letters(c), c) for c in range(90)]),
+         row(1048576, [n('A1048576', 7)])])}])
+
+    # A byte of a stored (uncompressed) part changed after the zip recorded
+    # its CRC: in a cell of the sheet, after its <sheetData>, in the shared strings.
+    crc_sheet = sheet_xml([row(1, [s('A1', 0)]), row(2, [n('A2', 1)])])
+    for name, part, old, new in [('crc_cell.xlsx', 'xl/worksheets/sheet1.xml', b'<v>1</v>', b'<v>7</v>'),
+                                 ('crc_after_data.xlsx', 'xl/worksheets/sheet1.xml', b'left="0.7"', b'left="0.8"'),
+                                 ('crc_sst.xlsx', 'xl/sharedStrings.xml', b'>Q<', b'>R<')]:
+        package(name, [{'name': 'C', 'xml': crc_sheet}], sst=['Q'])
+        damage_stored(os.path.join(OUT, name), part, old, new)
+
+    # For the dump tool: a long text in three cells, a cell written a
+    # thousand times, a second sheet.
+    package('dump_cases.xlsx', [
+        {'name': 'Long', 'xml': sheet_xml([row(1, [s('A1', 0), s('B1', 0), s('C1', 0)]),
+                                           row(2, [n('A2', i) for i in range(1000)])])},
+        {'name': 'Second', 'xml': sheet_xml([row(1, [n('A1', 1)])])}], sst=['\u2713' * 10000])
+
+    # Non-finite numbers and a row with a reference that is no row number.
+    package('non_finite.xlsx', [{'name': 'V', 'xml': sheet_xml([
+        row(1, [n('A1', 'inf'), n('B1', 'nan'), n('C1', '-INF'), n('D1', '1e999'), n('E1', 'NaN(1)'), n('F1', '2')]),
+        '<row r="x"><c><v>3</v></c></row>',
+        '<row><c><v>4</v></c></row>',
+        '<row><c><v>5</v></c></row>'])}])
+
+
+def letters(col):
+    out = ''
+    col += 1
+    while col:
+        col, rem = divmod(col - 1, 26)
+        out = chr(65 + rem) + out
+    return out
+
+
+def damage_stored(path, part, old, new):
+    """Stores `part` uncompressed and changes `old` to `new` in the file's
+    bytes, leaving the CRC the zip recorded for it."""
+    with zipfile.ZipFile(path) as z:
+        parts = {i.filename: z.read(i.filename) for i in z.infolist()}
+    with zipfile.ZipFile(path, 'w') as z:
+        for name, data in parts.items():
+            z.writestr(name, data, zipfile.ZIP_STORED if name == part else zipfile.ZIP_DEFLATED)
+    with open(path, 'rb') as f:
+        data = f.read()
+    with zipfile.ZipFile(path) as z:
+        info = z.getinfo(part)
+    start = info.header_offset + 30 + len(info.filename.encode()) + len(info.extra)
+    at = data.index(old, start, start + info.compress_size)
+    assert len(old) == len(new)
+    with open(path, 'wb') as f:
+        f.write(data[:at] + new + data[at + len(old):])
 
 
 def write_encrypted_package(path):

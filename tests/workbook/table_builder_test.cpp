@@ -1,6 +1,7 @@
 // The table builder's rules, fed with cells directly.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,4 +154,130 @@ TEST(TableBuilder, ColumnLetters) {
         {0, "A"}, {25, "Z"}, {26, "AA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
     // clang-format on
     for (const auto& [c, letters] : cases) EXPECT_EQ(wb::columnLetters(c), letters);
+}
+
+TEST(TableBuilder, RepeatedHeaderNamesGetSuffixesInOnePass) {
+    // 3,000 headers all holding 1, and a real "1 (5)" at the end: every name
+    // is unique, the made-up ones skip the real one.
+    std::vector<wb::RawCell> cells;
+    for (std::uint32_t c = 0; c < 3000; ++c) cells.push_back(num(0, c, 1));
+    cells.push_back(txt(0, 3000, "1 (5)"));
+    const auto t = build(cells);
+    ASSERT_EQ(t.headers.size(), 3001u);
+    EXPECT_EQ((Strings{t.headers[0], t.headers[1], t.headers[3], t.headers[4], t.headers[2999], t.headers[3000]}),
+              (Strings{"1", "1 (2)", "1 (4)", "1 (6)", "1 (3001)", "1 (5)"}));
+    EXPECT_EQ(std::set<std::string>(t.headers.begin(), t.headers.end()).size(), t.headers.size());
+}
+
+TEST(TableBuilder, RowOrderInTheFileDoesNotChangeTheTable) {
+    // The same cells in order, bottom-up and shuffled (with a cell written
+    // twice: the later one stands), through each format's reader.
+    struct Case {
+        const char* file;
+        const char* sheet;
+    };
+    const auto same = [](const wb::WorksheetTable& a, const wb::WorksheetTable& b) {
+        EXPECT_EQ(a.headers, b.headers);
+        EXPECT_EQ(a.rowCount, b.rowCount);
+        EXPECT_EQ(a.headerRow, b.headerRow);
+        ASSERT_EQ(a.columns.size(), b.columns.size());
+        for (std::size_t i = 0; i < a.columns.size(); ++i) EXPECT_EQ(dump(a.columns[i]), dump(b.columns[i])) << i;
+    };
+    const std::string dir = VELORIN_FIXTURES "/";
+    const auto xlsx = wb::readSheet(dir + "rows_in_order.xlsx", "R");
+    EXPECT_EQ(xlsx.headers, (Strings{"Q", "F", "Series"}));
+    EXPECT_EQ(dump(xlsx.columns[0]), (Strings{"n:0.5", "n:0.1", "", "n:0.2", ""}));
+    EXPECT_EQ(dump(xlsx.columns[2]), (Strings{"s:A", "s:B", "", "s:A", ""}));
+    for (const char* file : {"rows_bottom_up.xlsx", "rows_shuffled.xlsx"}) {
+        SCOPED_TRACE(file);
+        same(wb::readSheet(dir + file, "R"), xlsx);
+    }
+    const auto xls = wb::readSheet(dir + "xls_rows_in_order.xls", "R");
+    EXPECT_EQ(dump(xls.columns[0]), (Strings{"n:0.5", "n:0.1", "", "n:2"}));
+    SCOPED_TRACE("xls_rows_bottom_up.xls");
+    same(wb::readSheet(dir + "xls_rows_bottom_up.xls", "R"), xls);
+}
+
+TEST(TableBuilder, CellsOutOfOrderWithRepeats) {
+    // Bottom-up with a header row that moves up three times, a place written
+    // twice out of order (the later cell stands), a column in order beside one
+    // out of order.
+    const auto t = build({num(5, 0, 5), num(5, 1, 50), num(4, 0, 4), num(3, 0, 3), num(6, 1, 60), num(4, 0, 44),
+                          txt(1, 0, "A"), txt(1, 1, "B"), num(2, 0, 2)});
+    EXPECT_EQ(t.headers, (Strings{"A", "B"}));
+    EXPECT_EQ(t.headerRow, 2u);
+    EXPECT_EQ(dump(t.columns[0]), (Strings{"n:2", "n:3", "n:44", "n:5", ""}));
+    EXPECT_EQ(dump(t.columns[1]), (Strings{"", "", "", "n:50", "n:60"}));
+
+    // Rows one above the other, then a row below them all and a place written again.
+    const auto u =
+        build({txt(0, 0, "H"), num(5, 0, 5), num(4, 0, 4), num(3, 0, 3), num(7, 0, 7), num(4, 0, 40), num(1, 0, 1)});
+    EXPECT_EQ(dump(u.columns[0]), (Strings{"n:1", "", "n:3", "n:40", "n:5", "", "n:7"}));
+}
+
+TEST(Column, ACopySharesItsCellsUntilOneOfThemChanges) {
+    wb::Column a;
+    a.pushNumber(1);
+    a.pushText("x");
+    const wb::Column b = a;
+    EXPECT_EQ(b.memoryBytes(), a.memoryBytes());
+    EXPECT_TRUE(b == a);
+    a.pushNumber(3);  // the copy keeps what it had
+    EXPECT_EQ(dump(b), (Strings{"n:1", "s:x"}));
+    EXPECT_EQ(dump(a), (Strings{"n:1", "s:x", "n:3"}));
+    wb::Column c = b;
+    c.pushEmpty();
+    c.pushText("y");
+    EXPECT_EQ(dump(b), (Strings{"n:1", "s:x"}));
+    EXPECT_EQ(dump(c), (Strings{"n:1", "s:x", "", "s:y"}));
+}
+
+TEST(Column, EmptyRowsBetweenCellsCostABitEach) {
+    // Cells with gaps of every size around a word of row bits, and empty rows
+    // after the last cell.
+    wb::Column c;
+    std::vector<std::string> want;
+    const auto empties = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            c.pushEmpty();
+            want.emplace_back();
+        }
+    };
+    for (int gap : {0, 1, 62, 63, 64, 65, 200, 0, 0, 1000}) {
+        empties(gap);
+        c.pushNumber(gap);
+        want.push_back("n:" + std::to_string(gap));
+    }
+    c.pushText("end");
+    want.push_back("s:end");
+    empties(100000);
+    EXPECT_EQ(dump(c), want);
+    EXPECT_EQ(c.size(), want.size());
+    EXPECT_LT(c.memoryBytes(), std::size_t{16} << 10) << "101,000 rows, 11 of them with a cell";
+}
+
+TEST(Column, EveryMixOfKindsKeepsItsCells) {
+    // Each column starts in the form of its first cell's kind and changes
+    // form when another kind comes, also when a cell is replaced.
+    struct Case {
+        const char* what;
+        std::vector<wb::RawCell> cells;  // after the header "H" in A1
+        Strings column;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"numbers, then a text", {num(1, 0, 1), num(2, 0, 2), txt(3, 0, "x"), num(4, 0, 4)}, {"n:1", "n:2", "s:x", "n:4"}},
+        {"texts, then a number", {txt(1, 0, "x"), txt(2, 0, "y"), num(3, 0, 3), txt(4, 0, "x")}, {"s:x", "s:y", "n:3", "s:x"}},
+        {"a number replaced by a text", {num(1, 0, 1), num(2, 0, 2), txt(2, 0, "y")}, {"n:1", "s:y"}},
+        {"a text replaced by a number", {txt(1, 0, "x"), num(1, 0, 5)}, {"n:5"}},
+        {"bottom-up, a mix", {txt(4, 0, "d"), num(3, 0, 3), txt(2, 0, "b"), num(1, 0, 1)}, {"n:1", "s:b", "n:3", "s:d"}},
+        {"bottom-up, a text replaced", {txt(3, 0, "c"), txt(2, 0, "b"), num(2, 0, 2)}, {"", "n:2", "s:c"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<wb::RawCell> cells = {txt(0, 0, "H")};
+        cells.insert(cells.end(), c.cells.begin(), c.cells.end());
+        EXPECT_EQ(dump(build(cells).columns[0]), c.column);
+    }
 }

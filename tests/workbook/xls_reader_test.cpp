@@ -292,6 +292,24 @@ TEST(XlsErrors, NeitherCompoundFileNorBiffStream) {
     std::filesystem::remove(path);
 }
 
+TEST(XlsErrors, ABareStreamIsMeasuredBeforeItIsRead) {
+    // A BOF and then zeros: 300 MiB of them (a sparse file, no disk taken) are
+    // refused before a byte is read; 4 KiB of them list no worksheet.
+    const auto path = std::filesystem::temp_directory_path() / "velorin_xls_test_bare_zeros.xls";
+    std::filesystem::copy_file(fixture("xls_bare_zeros.xls"), path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(path, std::uintmax_t{300} << 20);
+    try {
+        xls::listSheets(WorkbookFile(path.string()));
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "velorin_xls_test_bare_zeros.xls: this bare BIFF stream (outside a compound file) holds 300 MiB, "
+                  "more than the 256 MiB read");
+    }
+    std::filesystem::remove(path);
+    EXPECT_TRUE(xls::listSheets(WorkbookFile(fixture("xls_bare_zeros.xls"))).empty());
+}
+
 // ------------------------------------------------------------ text decoding
 
 struct CodepageCase {

@@ -102,6 +102,11 @@ TEST(XlsxCells, EachFixtureGivesItsCellsWithTheirKinds) {
         {"duplicates.xlsx", "D",
          {{0, 0, S, "A"}, {0, 1, S, "B"}, {1, 0, N, 9.0}, {1, 1, N, 2.0}, {2, 0, N, 3.0}, {3, 0, N, 4.0}}},
         {"bad_root_rels.xlsx", "R", {{0, 0, S, "Q"}, {1, 0, N, 1.0}}},
+        {"non_finite.xlsx", "V",
+         {{0, 0, S, "inf"}, {0, 1, S, "nan"}, {0, 2, S, "-INF"},  // shown as the texts they are
+          {0, 3, S, "1e999"}, {0, 4, S, "NaN(1)"}, {0, 5, N, 2.0},
+          {2, 0, N, 4.0}, {3, 0, N, 5.0}}},                       // only the row whose r is no number is left out
+        {"nested_cell_ok.xlsx", "N", {{0, 0, N, 1.0}}},           // a thousand levels are read
     };
     // clang-format on
     for (const CellCase& c : cases) {
@@ -193,6 +198,25 @@ TEST(XlsxErrors, EachFailureNamesTheFileAndTheCause) {
         {fixture("basic.xlsx"), "Notes", "basic.xlsx: the sheet \"Notes\" is not in this workbook"},
         {fixture("sheets.xlsx"), "Chart", "sheets.xlsx: the sheet \"Chart\" is not in this workbook"},
         {fixture("basic.xlsx"), "data", "basic.xlsx: the sheet \"data\" is not in this workbook"},
+        // Nesting beyond 4096 levels, in each kind of part.
+        {fixture("nested_cell.xlsx"), "N",
+         "nested_cell.xlsx: the XML of xl/worksheets/sheet1.xml is damaged at line 2 (elements nested more than "
+         "4096 deep)"},
+        {fixture("nested_sst.xlsx"), "N",
+         "nested_sst.xlsx: the XML of xl/sharedStrings.xml is damaged at line 2 (elements nested more than 4096 "
+         "deep)"},
+        {fixture("nested_workbook.xlsx"), nullptr,
+         "nested_workbook.xlsx: the XML of xl/workbook.xml is damaged at line 2 (elements nested more than 4096 deep)"},
+        {fixture("long_tag.xlsx"), "T",
+         "long_tag.xlsx: the XML of xl/worksheets/sheet1.xml is damaged at line 2 (a tag, comment or other markup "
+         "runs over more than 16 MiB)"},
+        // A changed byte of a stored part is found wherever it lies: in a
+        // cell, after the cells the reader needs, in the shared strings.
+        {fixture("crc_cell.xlsx"), "C",
+         "crc_cell.xlsx: the zip package is damaged (xl/worksheets/sheet1.xml: CRC error)"},
+        {fixture("crc_after_data.xlsx"), "C",
+         "crc_after_data.xlsx: the zip package is damaged (xl/worksheets/sheet1.xml: CRC error)"},
+        {fixture("crc_sst.xlsx"), "C", "crc_sst.xlsx: the zip package is damaged (xl/sharedStrings.xml: CRC error)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -227,6 +251,92 @@ TEST(XlsxErrors, UnpackedSizeAndSharedTextAreCapped) {
     tinyText.maxSharedTextBytes = 8;
     EXPECT_THROW(wb::xlsx::readSheet(wb::WorkbookFile(fixture("basic.xlsx")), "Data", sink, tinyText),
                  wb::WorkbookError);
+}
+
+TEST(XlsxErrors, EachBoundIsCheckedAsTheTextComes) {
+    struct Case {
+        const char* file;
+        const char* sheet;
+        wb::xlsx::Limits limits;
+        const char* message;  // null: reads
+    };
+    const auto with = [](std::uint64_t strings, std::uint64_t oneText) {
+        wb::xlsx::Limits l;
+        l.maxSharedStrings = strings;
+        l.maxTextBytes = oneText;
+        return l;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        // 100 empty strings: each counts, though it holds no text.
+        {"empty_items.xlsx", "C", with(50, 4096),
+         "empty_items.xlsx: the shared strings of xl/sharedStrings.xml hold more than 50 strings, more than is read"},
+        {"empty_items.xlsx", "C", wb::xlsx::Limits{}, nullptr},
+        {"long_item.xlsx", "C", with(50, 4096),
+         "long_item.xlsx: the shared strings of xl/sharedStrings.xml hold a string of more than 4096 bytes, more "
+         "than is read"},
+        {"long_item.xlsx", "C", wb::xlsx::Limits{}, nullptr},
+        // A formula's text value and an inline string of many runs, by the
+        // fast scanner (which leaves them to expat) and by expat.
+        {"long_value.xlsx", "Str", with(50, 4096),
+         "long_value.xlsx: a cell of xl/worksheets/sheet1.xml holds more than 4096 bytes of text, more than is read"},
+        {"long_value.xlsx", "Inline", with(50, 4096),
+         "long_value.xlsx: a cell of xl/worksheets/sheet2.xml holds more than 4096 bytes of text, more than is read"},
+        {"long_value.xlsx", "Str", wb::xlsx::Limits{}, nullptr},
+        {"long_value.xlsx", "Inline", wb::xlsx::Limits{}, nullptr},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        for (const auto parser : {wb::xlsx::SheetParser::Fast, wb::xlsx::SheetParser::ExpatOnly}) {
+            SCOPED_TRACE(std::string(c.file) + " / " + c.sheet + (c.message ? "" : " (default bounds)"));
+            wb::CellWindow sink(10, 10);
+            try {
+                wb::xlsx::readSheet(wb::WorkbookFile(fixture(c.file)), c.sheet, sink, c.limits, parser);
+                EXPECT_EQ(c.message, nullptr) << "no error";
+                // The cell with the long text (an empty shared string makes no cell).
+                const auto cells = sink.takeCells();
+                const bool empty = std::string_view(c.file) == "empty_items.xlsx";
+                ASSERT_EQ(cells.size(), empty ? 0u : 1u);
+                if (!empty) {
+                    EXPECT_EQ(cells[0].text.size(), 5000u);
+                }
+            } catch (const wb::WorkbookError& e) {
+                EXPECT_EQ(c.message ? std::string(c.message) : std::string(), e.what());
+            }
+        }
+    }
+}
+
+TEST(XlsxTable, EveryCellADifferentSharedStringHoldsEachTextOnce) {
+    const wb::WorksheetTable t = wb::readSheet(fixture("distinct_strings.xlsx"), "D");
+    ASSERT_EQ(t.columns.size(), 30u);
+    ASSERT_EQ(t.rowCount, 20u);
+    EXPECT_EQ(t.headers[7], "r0c7");
+    for (std::size_t c = 0; c < 30; ++c)
+        for (std::size_t r = 0; r < 19; ++r)
+            ASSERT_EQ(t.columns[c].text(r), "r" + std::to_string(r + 1) + "c" + std::to_string(c)) << r << "," << c;
+    // The last row names the string of B2's neighbour A2 in two columns.
+    EXPECT_EQ(t.columns[0].text(19), "r1c0");
+    EXPECT_EQ(t.columns[1].text(19), "r1c0");
+    EXPECT_EQ(t.columns[2].kind(19), wb::CellKind::Empty);
+    // One pool for the whole table, each text in it once.
+    for (const auto& column : t.columns) EXPECT_EQ(column.pool(), t.columns[0].pool());
+    EXPECT_EQ(t.columns[0].poolSize(), 19u * 30u);
+}
+
+TEST(XlsxTable, ASparseSheetCostsWhatItHolds) {
+    const wb::WorksheetTable t = wb::readSheet(fixture("sparse.xlsx"), "S");
+    ASSERT_EQ(t.columns.size(), 90u);
+    EXPECT_EQ(t.headers[89], "H89");
+    ASSERT_EQ(t.rowCount, 1048575u) << "the rows between the header and the one cell count";
+    for (const auto& column : t.columns) EXPECT_EQ(column.size(), t.rowCount);
+    const wb::Column& a = t.columns[0];
+    EXPECT_EQ(a.kind(1048574), wb::CellKind::Number);
+    EXPECT_EQ(a.number(1048574), 7.0);
+    for (std::size_t row : {0u, 1u, 524288u, 1048573u}) EXPECT_EQ(a.kind(row), wb::CellKind::Empty) << row;
+    EXPECT_EQ(t.columns[45].kind(1048574), wb::CellKind::Empty);
+    // 94 million cells, one of them not empty: a few hundred bytes, not 850 MB.
+    EXPECT_LT(t.memoryBytes(), std::size_t{64} << 10);
 }
 
 TEST(XlsxDates, IsoDatesInBothDateSystems) {
