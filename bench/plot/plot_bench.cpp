@@ -133,6 +133,9 @@ public:
     void warn(QWidget*, const QString&, const QString& text) override { fail(text); }
     void inform(QWidget*, const QString&, const QString& text) override { fail(text); }
     QString openFileName(QWidget*) override { return QString::fromStdString(path_); }
+    SaveChoice saveFileName(QWidget*, const QString& title, const QStringList&) override { fail(title); }
+    void copyImage(const QImage&) override { fail("copy an image"); }
+    void copyText(const QString&) override { fail("copy a text"); }
     void exitProcess(int status) override { std::_Exit(status); }
 
 private:
