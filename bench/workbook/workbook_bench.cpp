@@ -15,7 +15,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/workbook/inflate_floor.h"
 #include "platform/workbook/workbook_reader.h"
 
 namespace fs = std::filesystem;
 namespace wb = velorin::workbook;
+namespace vb = velorin::bench;
 
 namespace {
 
@@ -139,16 +143,43 @@ std::string workbookFor(std::size_t rows) {
     return p.string();
 }
 
-std::size_t inflateSheet(const std::string& path) {
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-    zip_file_t* f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
-    static std::vector<char> buf(128 * 1024);
-    std::size_t total = 0;
-    for (zip_int64_t n; (n = zip_fread(f, buf.data(), buf.size())) > 0;) total += static_cast<std::size_t>(n);
-    zip_fclose(f);
-    zip_discard(z);
-    return total;
+// The sheet's part in the benchmark workbooks.
+const char* const kSheetPart = "xl/worksheets/sheet1.xml";
+
+double msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The floor and the read alternately, `reps` times each, in this one
+// process: on a shared machine the two then see the same load, and the
+// ratio of their medians says more than either time alone.
+int sideBySide(int reps) {
+    std::printf("%9s %14s %14s %14s %12s\n", "rows", "zlib floor ms", "libdeflate ms", "read ms", "read/floor");
+    for (const std::size_t rows : {std::size_t{100000}, std::size_t{1000000}}) {
+        const std::string path = workbookFor(rows);
+        std::vector<double> floorMs, wholeMs, readMs;
+        for (int i = 0; i < reps; ++i) {
+            auto t = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(vb::inflateStreamed(path, kSheetPart));
+            floorMs.push_back(msSince(t));
+            t = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(vb::inflateWhole(path, kSheetPart));
+            wholeMs.push_back(msSince(t));
+            t = std::chrono::steady_clock::now();
+            const wb::WorksheetTable table = wb::readSheet(path, "Data");
+            readMs.push_back(msSince(t));
+            if (table.rowCount != rows) return 1;
+        }
+        const double f = median(floorMs), r = median(readMs);
+        std::printf("%9zu %14.1f %14.1f %14.1f %12.2f\n", rows, f, median(wholeMs), r, r / f);
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 void BM_ListSheets(benchmark::State& state) {
@@ -165,11 +196,18 @@ void BM_ReadSheet(benchmark::State& state) {
     }
 }
 
+// The floor: zlib inflating the sheet's XML through a 256 KiB window.
 void BM_InflateOnly(benchmark::State& state) {
     const std::string path = workbookFor(static_cast<std::size_t>(state.range(0)));
     std::size_t bytes = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(bytes = inflateSheet(path));
+    for (auto _ : state) benchmark::DoNotOptimize(bytes = vb::inflateStreamed(path, kSheetPart));
     state.counters["xml_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// libdeflate inflating it whole into one buffer.
+void BM_InflateWhole(benchmark::State& state) {
+    const std::string path = workbookFor(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(vb::inflateWhole(path, kSheetPart));
 }
 
 // Reads the sheet in a fresh process (this program with --peak-memory) and
@@ -204,6 +242,7 @@ void BM_PeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_ListSheets)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateWhole)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSheet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -215,6 +254,7 @@ int main(int argc, char** argv) {
         std::printf("%zu\n", t.memoryBytes());
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--side-by-side") == 0) return sideBySide(argc >= 3 ? std::atoi(argv[2]) : 9);
     if (argc == 4 && std::strcmp(argv[1], "--make-xlsx") == 0) {
         makeXlsx(static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10)), argv[3]);
         return 0;

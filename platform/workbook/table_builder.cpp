@@ -219,6 +219,7 @@ void TableBuilder::rebase(std::uint32_t newBase) {
 }
 
 void TableBuilder::cell(const RawCell& c) {
+    if (placedInOrder(c)) return;
     if ((c.kind == RawKind::Text || c.kind == RawKind::Error) && c.text.empty()) return;
     if (c.col >= kMaxColumns)
         throw WorkbookError(fileName_ + ": a cell lies beyond the last column a sheet can have (XFD)");
@@ -246,6 +247,29 @@ void TableBuilder::cell(const RawCell& c) {
         store(s, c.row, CellKind::Number, c.number);
     else
         store(s, c.row, CellKind::Text, valueOf(s, c));
+}
+
+bool TableBuilder::placedInOrder(const RawCell& c) {
+    // The usual case, in a few tests: a number, or a shared text stored
+    // before, in the row after the last one of a column that has cells and
+    // no gap, below the header row and within the columns seen.
+    if (!started_ || c.row <= baseRow_ || c.col < minCol_ || c.col > maxCol_) return false;
+    double value = c.number;
+    CellKind kind = CellKind::Number;
+    if (c.kind == RawKind::Text) {
+        if (c.sharedIndex >= sharedToPool_.size() || sharedToPool_[c.sharedIndex] == 0) return false;
+        value = sharedToPool_[c.sharedIndex] - 1;
+        kind = CellKind::Text;
+    } else if (c.kind != RawKind::Number) {
+        return false;
+    }
+    Slot& s = slots_[c.col];
+    Column::Cells* cells = s.column.cells_.get();
+    if (!cells || c.row != cells->end || s.falling || !s.kept.empty()) return false;
+    if (!s.column.appendNext(kind, value)) return false;
+    lastRow_ = std::max(lastRow_, c.row);
+    countCell();
+    return true;
 }
 
 std::vector<std::string> TableBuilder::headerNames() const {

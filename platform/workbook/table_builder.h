@@ -87,6 +87,7 @@ private:
         std::size_t lastTextIndex = 0;
     };
 
+    bool placedInOrder(const RawCell& c);
     void rebase(std::uint32_t newBase);
     void store(Slot& s, std::uint32_t row, CellKind kind, double value);
     void keep(Slot& s, std::uint32_t row, CellKind kind, double value);

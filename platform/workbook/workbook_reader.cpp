@@ -13,9 +13,26 @@ namespace velorin::workbook {
 
 namespace {
 
+// Clears the upper halves of the AVX registers (vzeroupper), on processors
+// that have them. Code that leaves them dirty without clearing them (Qt's
+// string hash on processors with VAES does, and a GUI application hashes
+// strings as it starts) makes every later SSE instruction of the process
+// wait on them: the reader, built for SSE2, then takes about 1.7 times as
+// long. Each operation starts clean; nothing else runs while it reads.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx"))) void clearUpperVectorState() { __builtin_ia32_vzeroupper(); }
+void startClean() {
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx) clearUpperVectorState();
+}
+#else
+void startClean() {}
+#endif
+
 // Runs `f`, turning any other failure into a WorkbookError naming the file.
 template <class F>
 auto guarded(const std::string& path, F&& f) -> decltype(f()) {
+    startClean();
     try {
         return f();
     } catch (const WorkbookError&) {

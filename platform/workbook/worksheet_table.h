@@ -162,6 +162,16 @@ private:
         appendOther(row, kind, value);
     }
     void appendOther(std::size_t row, CellKind kind, double value);
+    // A cell in the row right after the last one of a column without gaps,
+    // whose cells are its own; false, with nothing done, for any other column.
+    bool appendNext(CellKind kind, double value) {
+        Cells* c = cells_.get();
+        if (!c || c->end - c->offset != c->dense || !c->bits.empty() || cells_.use_count() != 1) return false;
+        c->store.push(kind, value);
+        ++c->dense;
+        ++c->end;
+        return true;
+    }
     // Calls f(row, kind, value) for every cell, in row order.
     template <class F>
     void forEachCell(F f) const {

@@ -145,6 +145,64 @@ public:
     }
     std::string& inlineText() { return inline_; }
 
+    // A whole cell whose content is one <v> holding `raw` as the file has it
+    // (no reference or line end in it needs decoding): taken, as startCell()
+    // and endCell() would take it, when its type reads the value as a number
+    // or a shared string's index, straight from the part's bytes; false, with
+    // nothing done, for anything else.
+    bool plainCell(const std::string_view* ref, const std::string_view* type, std::string_view raw) {
+        const CellType t = type ? typeOf(*type) : CellType::Number;
+        RawCell c;
+        if (t == CellType::Number) {
+            if (!parseNumber(raw, c.number)) return false;
+        } else if (t == CellType::Shared) {
+            const std::string_view digits = trimmed(raw);
+            std::uint64_t index = 0;
+            const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+            if (ec != std::errc() || ptr != digits.data() + digits.size() || index >= sst_.size()) return false;
+            c.kind = RawKind::Text;
+            c.text = sst_.at(index);
+            c.sharedIndex =
+                index < RawCell::kNoSharedIndex ? static_cast<std::uint32_t>(index) : RawCell::kNoSharedIndex;
+        } else {
+            return false;
+        }
+        startCell(ref, type);
+        if (!cellValid_ || (c.kind == RawKind::Text && c.text.empty())) return true;
+        c.row = cellRow_;
+        c.col = cellCol_;
+        emit(c);
+        return true;
+    }
+
+    // The same for a cell whose reference was read as valid (row and column
+    // from 0) and whose type is `type`.
+    bool plainCellAt(std::uint32_t row, std::uint32_t col, CellType type, std::string_view raw) {
+        RawCell c;
+        if (type == CellType::Number) {
+            if (!parseNumber(raw, c.number)) return false;
+        } else if (type == CellType::Shared) {
+            const std::string_view digits = trimmed(raw);
+            std::uint64_t index = 0;
+            const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+            if (ec != std::errc() || ptr != digits.data() + digits.size() || index >= sst_.size()) return false;
+            c.kind = RawKind::Text;
+            c.text = sst_.at(index);
+            c.sharedIndex =
+                index < RawCell::kNoSharedIndex ? static_cast<std::uint32_t>(index) : RawCell::kNoSharedIndex;
+        } else {
+            return false;
+        }
+        hasV_ = hasIs_ = false;
+        type_ = type;
+        cellValid_ = true;
+        colCounter_ = col;
+        cellRow_ = c.row = row;
+        cellCol_ = c.col = col;
+        if (c.kind != RawKind::Text || !c.text.empty()) emit(c);
+        return true;
+    }
+
     // The </c>: the cell goes to the sink, unless it is empty or unreadable.
     void endCell() {
         if (!cellValid_) return;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/workbook/utf8.h"
+#include "platform/workbook/xml_chars.h"
 
 namespace velorin::workbook::xlsx {
 
@@ -27,18 +27,24 @@ class SheetDataScanner : public xml::ContentScanner {
 public:
     explicit SheetDataScanner(SheetCells& cells) : cells_(cells) {}
 
-    bool scan(std::string_view element, std::string_view first, PartInput& in) override {
+    bool scanInPlace(std::string_view element, PartInput& in) override {
         if (element != "sheetData") return false;  // a prefixed sheetData has prefixed rows
         in_ = &in;
-        buf_.resize(first.size() + PartInput::kChunkBytes + 1);
-        std::memcpy(buf_.data(), first.data(), first.size());
-        len_ = first.size();
-        pos_ = 0;
-        buf_[len_] = kEnd;
+        hold();
         Tag& t = tags_[0];
         for (;;) {
+            if (len_ - pos_ < kLookaheadBytes) readMore();
+            while (classOf(b_[pos_]) & kSpace) ++pos_;
+            if (const FastRow r = fastRowStart(); r != FastRow::NotTaken) {
+                if (r == FastRow::Open && !rowContent()) return false;
+                continue;
+            }
             if (!nextTag(t)) return false;
-            if (t.end) return same(t.name, "sheetData");
+            if (t.end) {
+                if (!same(t.name, "sheetData")) return false;
+                in.take(pos_);
+                return true;
+            }
             if (!same(t.name, "row") || !row(t)) return false;
         }
     }
@@ -48,19 +54,29 @@ private:
     static constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
     // The most attributes of one element the scanner takes.
     static constexpr std::size_t kMaxAttributes = 16;
-    // The longest entity or character reference between '&' and ';'.
-    static constexpr std::size_t kMaxReferenceBytes = 10;
+    // Bytes held ahead of a cell before the fast path looks at it: a cell
+    // that runs past them takes the general path, which reads on.
+    static constexpr std::size_t kLookaheadBytes = 4096;
+    // The most attributes of a cell the fast path takes (r, s, t and one more).
+    static constexpr std::size_t kFastAttributes = 4;
 
     struct Attribute {
         std::string_view name, value;
     };
-    // One tag; its views point into buf_ until more is read.
+    // One tag; its views point into the bytes held until more is read.
     struct Tag {
         std::string_view name;
         bool end = false;    // </name>
         bool empty = false;  // <name/>
         std::array<Attribute, kMaxAttributes> atts;
         std::size_t count = 0;
+    };
+    // A start tag as the fast path reads it: its attributes, and whether it
+    // is an empty-element tag.
+    struct FastTag {
+        std::array<Attribute, kFastAttributes> atts;
+        std::size_t count = 0;
+        bool empty = false;
     };
 
     // Byte classes, one bit each.
@@ -82,11 +98,13 @@ private:
         for (char ch : {'-', '.'}) c[static_cast<unsigned char>(ch)] |= kName;
         return c;
     }();
-    // Stored after the bytes held; in no class, so it ends every run.
-    static constexpr char kEnd = '\0';
+    // The part's input keeps a '\0' after the bytes held: in no class, it ends every run.
     static std::uint8_t classOf(char ch) { return kClasses[static_cast<unsigned char>(ch)]; }
     static bool same(std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
 
     bool row(const Tag& t) {
@@ -100,14 +118,157 @@ private:
                 return false;  // expat's handler takes any prefix here
         }
         cells_.startRow(hasR ? &r : nullptr);
-        if (t.empty) return true;
+        return t.empty || rowContent();
+    }
+
+    // The cells of a row whose start tag was read, up to its end tag.
+    bool rowContent() {
         Tag& c = tags_[1];
         for (;;) {
+            if (len_ - pos_ < kLookaheadBytes) readMore();
+            while (classOf(b_[pos_]) & kSpace) ++pos_;
+            if (fastCell()) continue;
             if (literal("</row>")) return true;
             if (!nextTag(c)) return false;
             if (c.end) return same(c.name, "row");
             if (!same(c.name, "c") || !cell(c)) return false;
         }
+    }
+
+    // The attributes of a start tag, from right after its name to its end,
+    // as parseTag() takes them, read fast from the bytes held: the position
+    // after the tag, or null for a tag in any other shape, one with more than
+    // kFastAttributes attributes or one that runs past the bytes held (the
+    // general path then reads it). Every run stops at the '\0' after the
+    // bytes held, so no byte beyond it is looked at.
+    const char* fastAttributes(const char* p, FastTag& t) const {
+        t.count = 0;
+        for (;;) {
+            const char* spaceFrom = p;
+            while (classOf(*p) & kSpace) ++p;
+            if (*p == '>') {
+                t.empty = false;
+                return p + 1;
+            }
+            if (*p == '/') {
+                t.empty = true;
+                return p[1] == '>' ? p + 2 : nullptr;
+            }
+            if (p == spaceFrom || t.count == kFastAttributes || !(classOf(*p) & kNameStart)) return nullptr;
+            const char* nameFrom = p++;
+            while (classOf(*p) & kName) ++p;
+            const std::string_view name(nameFrom, static_cast<std::size_t>(p - nameFrom));
+            if (p[0] != '=' || (p[1] != '"' && p[1] != '\'')) return nullptr;
+            const char quote = p[1];
+            p += 2;
+            const char* valueFrom = p;
+            while (classOf(*p) & kValue) ++p;
+            if (*p != quote) return nullptr;
+            for (std::size_t k = 0; k < t.count; ++k)
+                if (same(t.atts[k].name, name)) return nullptr;
+            t.atts[t.count++] = {name, std::string_view(valueFrom, static_cast<std::size_t>(p - valueFrom))};
+            ++p;
+        }
+    }
+
+    enum class FastRow { NotTaken, Open, Empty };
+
+    // A <row ...> start tag at pos_ read fast (see fastAttributes); the row
+    // is started when it is taken.
+    FastRow fastRowStart() {
+        const char* const start = b_ + pos_;
+        if (!(start[0] == '<' && start[1] == 'r' && start[2] == 'o' && start[3] == 'w')) return FastRow::NotTaken;
+        const char* p = fastAttributes(start + 4, fast_);
+        if (p == nullptr || static_cast<std::size_t>(p - start) > kMaxTokenBytes) return FastRow::NotTaken;
+        const std::string_view* r = nullptr;
+        for (std::size_t i = 0; i < fast_.count; ++i) {
+            const std::string_view n = fast_.atts[i].name;
+            if (same(n, "r")) r = &fast_.atts[i].value;
+            if (n.size() > 2 && n[n.size() - 2] == ':' && n.back() == 'r') return FastRow::NotTaken;
+        }
+        cells_.startRow(r);
+        pos_ = static_cast<std::size_t>(p - b_);
+        return fast_.empty ? FastRow::Empty : FastRow::Open;
+    }
+
+    // A cell in the usual shape, <c r="B2" s=".." t=".."><v>...</v></c>, at
+    // pos_, whose reference is a valid one and whose value is a number or a
+    // shared string's index: read whole before anything is passed on, so that
+    // any other cell (other attributes, an empty element, more content, a
+    // value to decode), or one that runs past the bytes held, can start over
+    // on the general path. The reference is read as it is scanned. True when
+    // the cell was taken.
+    bool fastCell() {
+        const char* const start = b_ + pos_;
+        if (!(start[0] == '<' && start[1] == 'c' && (classOf(start[2]) & kSpace))) return false;
+        const char* p = start + 2;
+        std::uint32_t row = 0, col = 0;
+        CellType type = CellType::Number;
+        bool hasRef = false, hasType = false, hasStyle = false;
+        // Every run stops at the '\0' after the bytes held, so no byte beyond it is looked at.
+        for (;;) {
+            const char* spaceFrom = p;
+            while (classOf(*p) & kSpace) ++p;
+            if (*p == '>') break;
+            if (p == spaceFrom || p[1] != '=' || (p[2] != '"' && p[2] != '\'')) return false;
+            const char name = p[0], quote = p[2];
+            p += 3;
+            if (name == 'r' && !hasRef) {
+                if (!(p = cellReference(p, row, col)) || *p != quote) return false;
+                hasRef = true;
+            } else if ((name == 't' && !hasType) || (name == 's' && !hasStyle)) {
+                const char* valueFrom = p;
+                while (classOf(*p) & kValue) ++p;
+                if (*p != quote) return false;
+                if (name == 's') {
+                    hasStyle = true;
+                } else {
+                    type = typeOf(std::string_view(valueFrom, static_cast<std::size_t>(p - valueFrom)));
+                    hasType = true;
+                }
+            } else {
+                return false;
+            }
+            ++p;
+        }
+        if (!hasRef || static_cast<std::size_t>(p - start) > kMaxTokenBytes) return false;
+        if (!(p[1] == '<' && p[2] == 'v' && p[3] == '>')) return false;
+        p += 4;
+        const auto* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(b_ + len_ - p)));
+        if (lt == nullptr || !(lt[1] == '/' && lt[2] == 'v' && lt[3] == '>')) return false;
+        const std::string_view raw(p, static_cast<std::size_t>(lt - p));
+        p = lt + 4;
+        while (classOf(*p) & kSpace) ++p;
+        if (!(p[0] == '<' && p[1] == '/' && p[2] == 'c' && p[3] == '>')) return false;
+        if (!cells_.plainCellAt(row, col, type, raw)) return false;
+        pos_ = static_cast<std::size_t>(p + 4 - b_);
+        return true;
+    }
+
+    // A cell reference at p ("AB12", "ab12" or "AB$12") read as parseRef()
+    // reads a valid one: the position after it, or null for anything else.
+    static const char* cellReference(const char* p, std::uint32_t& row, std::uint32_t& col) {
+        std::uint32_t c = 0;
+        int letters = 0;
+        for (;; ++p) {
+            // Only the ASCII letters fall on 'a' to 'z' once bit 5 is set.
+            const unsigned letter = static_cast<unsigned char>(*p | 0x20) - unsigned{'a'};
+            if (letter >= 26) break;
+            if (++letters > 3) return nullptr;
+            c = c * 26 + letter + 1;
+        }
+        if (letters == 0 || c > kMaxCols) return nullptr;
+        if (*p == '$') ++p;
+        std::uint32_t r = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            if (++digits > 7) return nullptr;
+            r = r * 10 + static_cast<std::uint32_t>(*p - '0');
+        }
+        if (digits == 0 || r == 0 || r > kMaxRows) return nullptr;
+        row = r - 1;
+        col = c - 1;
+        return p;
     }
 
     bool cell(const Tag& t) {
@@ -168,8 +329,8 @@ private:
 
     // Takes `s` when it comes next, after white space.
     bool literal(std::string_view s) {
-        while (classOf(buf_[pos_]) & kSpace) ++pos_;
-        if (len_ - pos_ < s.size() || std::memcmp(buf_.data() + pos_, s.data(), s.size()) != 0) return false;
+        while (classOf(b_[pos_]) & kSpace) ++pos_;
+        if (len_ - pos_ < s.size() || std::memcmp(b_ + pos_, s.data(), s.size()) != 0) return false;
         pos_ += s.size();
         return true;
     }
@@ -177,16 +338,16 @@ private:
     // The text content of an element whose start tag was read, up to its end tag.
     bool leaf(std::string_view name, std::string& out) {
         std::size_t i = pos_;
-        while ((classOf(buf_[i]) & kPlain)) ++i;
-        if (i < len_ && buf_[i] == '<') {
-            out.append(buf_.data() + pos_, i - pos_);
+        while ((classOf(b_[i]) & kPlain)) ++i;
+        if (i < len_ && b_[i] == '<') {
+            out.append(b_ + pos_, i - pos_);
         } else {
-            if (!find('<', i) || !appendText(std::string_view(buf_.data() + pos_, i - pos_), out)) return false;
+            if (!find('<', i) || !xml::appendCharacterData(std::string_view(b_ + pos_, i - pos_), out)) return false;
         }
         pos_ = i;
         // A text beyond the bound is left to expat, which names it.
         if (out.size() > cells_.textBound().maxBytes) return false;
-        const char* b = buf_.data() + pos_;
+        const char* b = b_ + pos_;
         if (len_ - pos_ >= name.size() + 3 && b[0] == '<' && b[1] == '/' &&
             std::memcmp(b + 2, name.data(), name.size()) == 0 && b[name.size() + 2] == '>') {
             pos_ += name.size() + 3;
@@ -199,12 +360,12 @@ private:
     // The next tag, after nothing but white space.
     bool nextTag(Tag& t) {
         std::size_t i = pos_;
-        while ((classOf(buf_[i]) & kSpace)) ++i;
+        while ((classOf(b_[i]) & kSpace)) ++i;
         if (i == len_) {
             if (!find('<', i)) return false;
             for (std::size_t k = pos_; k < i; ++k)
-                if (!(classOf(buf_[k]) & kSpace)) return false;
-        } else if (buf_[i] != '<') {
+                if (!(classOf(b_[k]) & kSpace)) return false;
+        } else if (b_[i] != '<') {
             return false;
         }
         pos_ = i;
@@ -214,12 +375,14 @@ private:
     enum class Got { Tag, More, Refused };
 
     // The tag that starts at pos_, reading more of the part when it runs past
-    // what is held.
+    // what is held. A tag longer than kMaxTokenBytes is left to expat however
+    // much of the part is held, so that expat's bound on markup applies.
     bool readTag(Tag& t) {
         for (;;) {
             std::size_t next = 0;
             const Got got = parseTag(t, next);
             if (got == Got::Tag) {
+                if (next - pos_ > kMaxTokenBytes) return false;
                 pos_ = next;
                 return true;
             }
@@ -232,7 +395,7 @@ private:
     // instructions), attribute values with references, quotes, control or
     // non-ASCII characters, and duplicate attributes.
     Got parseTag(Tag& t, std::size_t& next) const {
-        const char* b = buf_.data();
+        const char* b = b_;
         const std::size_t n = len_;
         std::size_t i = pos_ + 1;
         t.count = 0;
@@ -285,100 +448,13 @@ private:
         }
     }
 
-    // Appends character data as expat would pass it on (line ends normalised,
-    // references replaced); false for anything it does not take for certain.
-    static bool appendText(std::string_view raw, std::string& out) {
-        std::size_t i = 0;
-        while (i < raw.size()) {
-            const auto ch = static_cast<unsigned char>(raw[i]);
-            if (ch < 0x20 || ch >= 0x7F || ch == '&' || ch == ']') break;
-            ++i;
-        }
-        out.append(raw.data(), i);
-        while (i < raw.size()) {
-            const auto ch = static_cast<unsigned char>(raw[i]);
-            if (ch == '&') {
-                const std::size_t semi = raw.find(';', i);
-                if (semi == std::string_view::npos || semi - i - 1 > kMaxReferenceBytes) return false;
-                if (!appendReference(raw.substr(i + 1, semi - i - 1), out)) return false;
-                i = semi + 1;
-            } else if (ch == '\r') {
-                out.push_back('\n');
-                i += i + 1 < raw.size() && raw[i + 1] == '\n' ? 2 : 1;
-            } else if (ch == ']' && raw.substr(i, 3) == "]]>") {
-                return false;
-            } else if (ch < 0x20 && ch != '\t' && ch != '\n') {
-                return false;
-            } else if (ch >= 0x80) {
-                const std::size_t len = utf8Length(raw.substr(i));
-                if (len == 0) return false;
-                out.append(raw.data() + i, len);
-                i += len;
-            } else {
-                out.push_back(static_cast<char>(ch));
-                ++i;
-            }
-        }
-        return true;
-    }
-
-    // The five predefined entities and character references.
-    static bool appendReference(std::string_view name, std::string& out) {
-        if (name == "lt")
-            out.push_back('<');
-        else if (name == "gt")
-            out.push_back('>');
-        else if (name == "amp")
-            out.push_back('&');
-        else if (name == "quot")
-            out.push_back('"');
-        else if (name == "apos")
-            out.push_back('\'');
-        else if (name.size() >= 2 && name[0] == '#') {
-            const bool hex = name[1] == 'x';
-            const std::string_view digits = name.substr(hex ? 2 : 1);
-            std::uint32_t cp = 0;
-            const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-            if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) return false;
-            const bool isChar = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-                                (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-            if (!isChar) return false;
-            workbook::appendUtf8(out, cp);
-        } else {
-            return false;
-        }
-        return true;
-    }
-
-    // The length of the well-formed UTF-8 sequence of an XML character at the
-    // start of `s` (U+FFFE and U+FFFF are not characters), or 0.
-    static std::size_t utf8Length(std::string_view s) {
-        auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-        auto cont = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
-            return byte(i) >= lo && byte(i) <= hi;
-        };
-        const unsigned b0 = byte(0);
-        if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-        if (b0 >= 0xE0 && b0 <= 0xEF) {
-            const bool ok = b0 == 0xE0 ? cont(1, 0xA0) : b0 == 0xED ? cont(1, 0x80, 0x9F) : cont(1);
-            if (!ok || !cont(2)) return 0;
-            if (b0 == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE) return 0;
-            return 3;
-        }
-        if (b0 >= 0xF0 && b0 <= 0xF4) {
-            const bool ok = b0 == 0xF0 ? cont(1, 0x90) : b0 == 0xF4 ? cont(1, 0x80, 0x8F) : cont(1);
-            return ok && cont(2) && cont(3) ? 4 : 0;
-        }
-        return 0;
-    }
-
     // Finds `ch` at or after pos_, reading more of the part as needed; false
     // at the end of the part or beyond kMaxTokenBytes.
     bool find(char ch, std::size_t& at) {
         std::size_t from = pos_;
         for (;;) {
-            if (const void* p = std::memchr(buf_.data() + from, ch, len_ - from)) {
-                at = static_cast<std::size_t>(static_cast<const char*>(p) - buf_.data());
+            if (const void* p = std::memchr(b_ + from, ch, len_ - from)) {
+                at = static_cast<std::size_t>(static_cast<const char*>(p) - b_);
                 return true;
             }
             const std::size_t held = len_ - pos_;
@@ -387,26 +463,28 @@ private:
         }
     }
 
-    // Drops the bytes before pos_ and appends the next chunk of the part.
-    bool readMore() {
-        if (eof_) return false;
-        std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
-        len_ -= pos_;
+    // The bytes the part holds from pos_ on, with the '\0' after them.
+    void hold() {
+        const std::string_view held = in_->held();
+        b_ = held.data();
+        len_ = held.size();
         pos_ = 0;
-        if (buf_.size() < len_ + PartInput::kChunkBytes + 1) buf_.resize(len_ + PartInput::kChunkBytes + 1);
-        const std::size_t n = in_->read(buf_.data() + len_);
-        if (n == 0) eof_ = true;
-        len_ += n;
-        buf_[len_] = kEnd;
-        return n > 0;
+    }
+
+    // Drops the bytes before pos_ and unpacks more of the part after the rest.
+    bool readMore() {
+        in_->take(pos_);
+        const bool got = in_->more();
+        hold();
+        return got;
     }
 
     SheetCells& cells_;
     PartInput* in_ = nullptr;
-    std::vector<char> buf_;    // bytes read and not yet consumed: [pos_, len_), then kEnd
+    const char* b_ = nullptr;  // the bytes held: [pos_, len_) not read yet, then '\0'
     std::array<Tag, 5> tags_;  // one for each level of nesting, reused
+    FastTag fast_;             // the tag the fast path reads
     std::size_t len_ = 0, pos_ = 0;
-    bool eof_ = false;
     std::string skipped_;  // formula text, checked and dropped
 };
 

@@ -4,8 +4,8 @@
 #include <strings.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <exception>
-#include <vector>
 
 #include "platform/workbook/workbook_error.h"
 
@@ -13,7 +13,6 @@ namespace velorin::workbook::xml {
 
 namespace {
 
-constexpr int kChunkBytes = static_cast<int>(PartInput::kChunkBytes);
 // The deepest nesting of elements taken in any part. Workbook parts nest a
 // dozen levels at most; expat keeps every open element, so 20 million nested
 // ones would take gigabytes.
@@ -161,13 +160,6 @@ bool looksLikeUtf16(const char* buf, std::size_t n) {
     return b0 == 0 || b1 == 0 || (b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE);
 }
 
-// Reads the rest of the part, so that the zip's check of the whole entry
-// (its CRC) runs also when the handler needed only its beginning.
-void drain(PartInput& input) {
-    std::vector<char> scratch(PartInput::kChunkBytes);
-    while (input.read(scratch.data()) > 0) {}
-}
-
 [[noreturn]] void damaged(const ZipPackage& pkg, const std::string& part, XML_Parser p, const std::string& why) {
     throw WorkbookError(pkg.display() + ": the XML of " + part + " is damaged at line " +
                         std::to_string(XML_GetCurrentLineNumber(p)) + " (" + why + ")");
@@ -186,12 +178,14 @@ Outcome parse(const ZipPackage& pkg, const std::string& part, XmlHandler& h, Con
     setUp(guard.p, ctx);
     std::uint64_t quiet = 0, eventsBefore = 0;
     for (;;) {
-        auto* buf = static_cast<char*>(XML_GetBuffer(guard.p, kChunkBytes));
-        if (buf == nullptr) throw WorkbookError(display + ": not enough memory to read " + part);
-        const std::size_t n = input.read(buf);
+        // The bytes held, a chunk at a time, parsed where they lie.
+        if (input.held().empty()) input.more();
+        const char* buf = input.held().data();
+        const std::size_t n = std::min(input.held().size(), PartInput::kChunkBytes);
+        ctx.chunkStart = input.offset();
         if (ctx.chunkStart == 0 && looksLikeUtf16(buf, n)) ctx.scannable = false;
         ctx.chunk = buf;
-        const XML_Status st = XML_ParseBuffer(guard.p, static_cast<int>(n), n == 0);
+        const XML_Status st = XML_Parse(guard.p, buf, static_cast<int>(n), n == 0);
         if (ctx.failure) std::rethrow_exception(ctx.failure);
         if (ctx.doctype)
             throw WorkbookError(display + ": the XML of " + part +
@@ -199,14 +193,13 @@ Outcome parse(const ZipPackage& pkg, const std::string& part, XmlHandler& h, Con
         if (ctx.tooDeep)
             damaged(pkg, part, guard.p, "elements nested more than " + std::to_string(kMaxDepth) + " deep");
         if (h.done) {
-            drain(input);
+            input.drain();
             return Outcome::Parsed;
         }
         if (ctx.handOffAt != 0) {
-            const std::size_t from = static_cast<std::size_t>(ctx.handOffAt - ctx.chunkStart);
-            const std::string_view first(buf + from, n - from);
-            if (!scanner->scan(ctx.handOffName, first, input)) return Outcome::ScannerDeclined;
-            drain(input);
+            input.take(static_cast<std::size_t>(ctx.handOffAt - ctx.chunkStart));
+            if (!scanner->scanInPlace(ctx.handOffName, input)) return Outcome::ScannerDeclined;
+            input.drain();
             return Outcome::Parsed;
         }
         if (st == XML_STATUS_ERROR) damaged(pkg, part, guard.p, XML_ErrorString(XML_GetErrorCode(guard.p)));
@@ -217,7 +210,7 @@ Outcome parse(const ZipPackage& pkg, const std::string& part, XmlHandler& h, Con
             damaged(
                 pkg, part, guard.p,
                 "a tag, comment or other markup runs over more than " + std::to_string(kMaxQuietBytes >> 20) + " MiB");
-        ctx.chunkStart += n;
+        input.take(n);
     }
 }
 
@@ -236,6 +229,12 @@ const char* attribute(const char** atts, std::string_view name) {
     for (const char** a = atts; a[0] != nullptr; a += 2)
         if (localName(a[0]) == name) return a[1];
     return nullptr;
+}
+
+bool ContentScanner::scanInPlace(std::string_view element, PartInput& in) {
+    const std::string first(in.held());
+    in.take(first.size());
+    return scan(element, first, in);
 }
 
 bool parsePart(const ZipPackage& pkg, const std::string& part, XmlHandler& h) {

@@ -43,7 +43,15 @@ public:
     // True when the element was read up to its end tag; false when the
     // scanner met something it leaves to expat, and the whole part is then to
     // be parsed again by expat alone.
-    virtual bool scan(std::string_view element, std::string_view first, PartInput& in) = 0;
+    virtual bool scan(std::string_view element, std::string_view first, PartInput& in) {
+        (void)element;
+        (void)first;
+        (void)in;
+        return false;
+    }
+    // The same, reading the content in place: it starts at in.held(). By
+    // default the bytes held are copied out and handed to scan().
+    virtual bool scanInPlace(std::string_view element, PartInput& in);
 };
 
 std::string_view localName(const char* qualified);

@@ -1,0 +1,153 @@
+// render_bench [--reps N] [ROWS...]
+//
+// plot-render end to end beside its floor, side by side in one run: for each
+// size of the reader benchmark's workbooks (100,000 and 1,000,000 rows unless
+// ROWS are given), N times (9 by default) in turn, the floor (zlib inflating
+// the sheet's XML in this process through a 256 KiB window, nothing done with
+// the bytes) and one plot-render process drawing the Sandstone diagram to a
+// PNG. On a shared machine both then see the same load; the medians and
+// their ratios are printed, against the bars:
+//   read_ms (open, list, read the sheet, copy the four columns) at most 1.5
+//   times the floor at 100,000 rows and 2.0 times at 1,000,000 rows; the
+//   whole plot-render process at most 3.5 times the floor at 1,000,000 rows.
+// Exits non-zero when a bar is missed. The workbooks are made once by
+// `workbook_bench --make-xlsx` into $VELORIN_BENCH_CACHE or /tmp/velorin-bench.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/workbook/inflate_floor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The bars, as multiples of the floor.
+constexpr double kReadBar100k = 1.5;
+constexpr double kReadBar1m = 2.0;
+constexpr double kProcessBar1m = 3.5;
+
+const char* const kSheetPart = "xl/worksheets/sheet1.xml";
+
+double msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::string workbookFor(std::size_t rows) {
+    const char* env = std::getenv("VELORIN_BENCH_CACHE");
+    const fs::path dir = env && *env ? fs::path(env) : fs::temp_directory_path() / "velorin-bench";
+    fs::create_directories(dir);
+    const fs::path p = dir / ("rows-" + std::to_string(rows) + ".xlsx");
+    if (!fs::exists(p)) {
+        const std::string cmd =
+            std::string(VELORIN_WORKBOOK_BENCH) + " --make-xlsx " + std::to_string(rows) + " '" + p.string() + "'";
+        if (std::system(cmd.c_str()) != 0) {
+            std::fprintf(stderr, "could not make %s\n", p.c_str());
+            std::exit(1);
+        }
+    }
+    return p.string();
+}
+
+// One plot-render process: its JSON timings and its wall time.
+struct Render {
+    std::map<std::string, double> ms;
+    double wallMs = 0;
+    bool ok = false;
+};
+
+Render runPlotRender(const std::string& workbook, const std::string& out) {
+    int fds[2];
+    Render r;
+    if (pipe(fds) != 0) return r;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        execl(VELORIN_PLOT_RENDER, "plot-render", "--workbook", workbook.c_str(), "--sheet", "Data", "--apex", "Q",
+              "--left", "F", "--right", "L", "--series", "Series", "--type", "Sandstone", "--out", out.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string json;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) json.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.wallMs = msSince(start);
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    for (const char* key : {"read_ms", "merge_test_ms", "draw_ms", "render_ms"}) {
+        const std::size_t at = json.find(std::string("\"") + key + "\": ");
+        if (at == std::string::npos)
+            r.ok = false;
+        else
+            r.ms[key] = std::atof(json.c_str() + at + std::strlen(key) + 4);
+    }
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int reps = 9;
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc)
+            reps = std::max(1, std::atoi(argv[++i]));
+        else
+            sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+    }
+    if (sizes.empty()) sizes = {100000, 1000000};
+    const std::string out = (fs::temp_directory_path() / "velorin-render-bench.png").string();
+    std::printf("%9s %9s %9s %7s %7s %7s %9s %11s %11s\n", "rows", "floor ms", "read ms", "merge", "draw", "render",
+                "process", "read/floor", "proc/floor");
+    bool met = true;
+    for (const std::size_t rows : sizes) {
+        const std::string path = workbookFor(rows);
+        std::vector<double> floorMs, wallMs;
+        std::map<std::string, std::vector<double>> ms;
+        for (int i = 0; i < reps; ++i) {
+            const auto t = std::chrono::steady_clock::now();
+            if (velorin::bench::inflateStreamed(path, kSheetPart) == 0) return 1;
+            floorMs.push_back(msSince(t));
+            const Render r = runPlotRender(path, out);
+            if (!r.ok) {
+                std::fprintf(stderr, "plot-render failed on %s\n", path.c_str());
+                return 1;
+            }
+            wallMs.push_back(r.wallMs);
+            for (const auto& [key, value] : r.ms) ms[key].push_back(value);
+        }
+        const double f = median(floorMs), read = median(ms["read_ms"]), wall = median(wallMs);
+        std::printf("%9zu %9.1f %9.1f %7.1f %7.1f %7.1f %9.1f %11.2f %11.2f\n", rows, f, read,
+                    median(ms["merge_test_ms"]), median(ms["draw_ms"]), median(ms["render_ms"]), wall, read / f,
+                    wall / f);
+        std::fflush(stdout);
+        if (rows == 100000) met = met && read / f <= kReadBar100k;
+        if (rows == 1000000) met = met && read / f <= kReadBar1m && wall / f <= kProcessBar1m;
+    }
+    std::printf(
+        "bars: read at most %.1f x the floor at 100,000 rows and %.1f x at 1,000,000; the process at most "
+        "%.1f x at 1,000,000: %s\n",
+        kReadBar100k, kReadBar1m, kProcessBar1m, met ? "met" : "MISSED");
+    std::remove(out.c_str());
+    return met ? 0 : 1;
+}
