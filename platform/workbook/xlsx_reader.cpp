@@ -14,7 +14,10 @@ namespace {
 class OpenedXlsx final : public OpenedWorkbook {
 public:
     OpenedXlsx(const WorkbookFile& file, const Limits& limits, SheetParser parser)
-        : limits_(limits), parser_(parser), pkg_(file, limits.maxPartBytes), info_(readWorkbookInfo(pkg_)) {
+        : limits_(limits),
+          parser_(parser),
+          pkg_(file, limits.maxPartBytes, limits.maxWholePartBytes),
+          info_(readWorkbookInfo(pkg_)) {
         sheets_.reserve(info_.sheets.size());
         for (const auto& s : info_.sheets) sheets_.push_back(s.info);
     }

@@ -113,6 +113,13 @@ public:
         rowCounter_ = rowValid_ ? v - 1 : rowCounter_ + 1;
     }
 
+    // A <row> whose r attribute was read as a valid row number (from 1).
+    void startRowNumber(std::uint32_t number) {
+        colCounter_ = -1;
+        rowValid_ = true;
+        rowCounter_ = number - 1;
+    }
+
     // A <c>, with its r and t attributes (null when absent).
     void startCell(const std::string_view* ref, const std::string_view* type) {
         hasV_ = hasIs_ = false;

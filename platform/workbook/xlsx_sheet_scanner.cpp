@@ -57,8 +57,9 @@ private:
     // Bytes held ahead of a cell before the fast path looks at it: a cell
     // that runs past them takes the general path, which reads on.
     static constexpr std::size_t kLookaheadBytes = 4096;
-    // The most attributes of a cell the fast path takes (r, s, t and one more).
-    static constexpr std::size_t kFastAttributes = 4;
+    // The most attributes besides r of a row the fast path takes (spreadsheet
+    // programs write up to seven: spans, s, customFormat, ht, ...).
+    static constexpr std::size_t kFastAttributes = 8;
 
     struct Attribute {
         std::string_view name, value;
@@ -70,13 +71,6 @@ private:
         bool empty = false;  // <name/>
         std::array<Attribute, kMaxAttributes> atts;
         std::size_t count = 0;
-    };
-    // A start tag as the fast path reads it: its attributes, and whether it
-    // is an empty-element tag.
-    struct FastTag {
-        std::array<Attribute, kFastAttributes> atts;
-        std::size_t count = 0;
-        bool empty = false;
     };
 
     // Byte classes, one bit each.
@@ -128,67 +122,78 @@ private:
             if (len_ - pos_ < kLookaheadBytes) readMore();
             while (classOf(b_[pos_]) & kSpace) ++pos_;
             if (fastCell()) continue;
-            if (literal("</row>")) return true;
+            if (b_[pos_] == '<' && b_[pos_ + 1] == '/' && b_[pos_ + 2] == 'r' && b_[pos_ + 3] == 'o' &&
+                b_[pos_ + 4] == 'w' && b_[pos_ + 5] == '>') {
+                pos_ += 6;
+                return true;
+            }
             if (!nextTag(c)) return false;
             if (c.end) return same(c.name, "row");
             if (!same(c.name, "c") || !cell(c)) return false;
         }
     }
 
-    // The attributes of a start tag, from right after its name to its end,
-    // as parseTag() takes them, read fast from the bytes held: the position
-    // after the tag, or null for a tag in any other shape, one with more than
-    // kFastAttributes attributes or one that runs past the bytes held (the
-    // general path then reads it). Every run stops at the '\0' after the
-    // bytes held, so no byte beyond it is looked at.
-    const char* fastAttributes(const char* p, FastTag& t) const {
-        t.count = 0;
-        for (;;) {
-            const char* spaceFrom = p;
-            while (classOf(*p) & kSpace) ++p;
-            if (*p == '>') {
-                t.empty = false;
-                return p + 1;
-            }
-            if (*p == '/') {
-                t.empty = true;
-                return p[1] == '>' ? p + 2 : nullptr;
-            }
-            if (p == spaceFrom || t.count == kFastAttributes || !(classOf(*p) & kNameStart)) return nullptr;
-            const char* nameFrom = p++;
-            while (classOf(*p) & kName) ++p;
-            const std::string_view name(nameFrom, static_cast<std::size_t>(p - nameFrom));
-            if (p[0] != '=' || (p[1] != '"' && p[1] != '\'')) return nullptr;
-            const char quote = p[1];
-            p += 2;
-            const char* valueFrom = p;
-            while (classOf(*p) & kValue) ++p;
-            if (*p != quote) return nullptr;
-            for (std::size_t k = 0; k < t.count; ++k)
-                if (same(t.atts[k].name, name)) return nullptr;
-            t.atts[t.count++] = {name, std::string_view(valueFrom, static_cast<std::size_t>(p - valueFrom))};
-            ++p;
-        }
-    }
-
     enum class FastRow { NotTaken, Open, Empty };
 
-    // A <row ...> start tag at pos_ read fast (see fastAttributes); the row
-    // is started when it is taken.
+    // A <row ...> start tag at pos_ read fast, as parseTag() and row() take
+    // it, when its r is a valid row number written in digits and it has at
+    // most kFastAttributes other attributes; the row is started when it is
+    // taken. Every run stops at the '\0' after the bytes held, so no byte
+    // beyond it is looked at.
     FastRow fastRowStart() {
         const char* const start = b_ + pos_;
         if (!(start[0] == '<' && start[1] == 'r' && start[2] == 'o' && start[3] == 'w')) return FastRow::NotTaken;
-        const char* p = fastAttributes(start + 4, fast_);
-        if (p == nullptr || static_cast<std::size_t>(p - start) > kMaxTokenBytes) return FastRow::NotTaken;
-        const std::string_view* r = nullptr;
-        for (std::size_t i = 0; i < fast_.count; ++i) {
-            const std::string_view n = fast_.atts[i].name;
-            if (same(n, "r")) r = &fast_.atts[i].value;
-            if (n.size() > 2 && n[n.size() - 2] == ':' && n.back() == 'r') return FastRow::NotTaken;
+        const char* p = start + 4;
+        std::uint32_t number = 0;
+        std::array<std::string_view, kFastAttributes> others;
+        std::size_t count = 0;
+        bool empty = false;
+        for (;;) {
+            const char* spaceFrom = p;
+            while (classOf(*p) & kSpace) ++p;
+            if (*p == '>' || (p[0] == '/' && p[1] == '>')) {
+                empty = *p == '/';
+                p += empty ? 2 : 1;
+                break;
+            }
+            if (p == spaceFrom || !(classOf(*p) & kNameStart)) return FastRow::NotTaken;
+            const char* nameFrom = p++;
+            while (classOf(*p) & kName) ++p;
+            const std::string_view name(nameFrom, static_cast<std::size_t>(p - nameFrom));
+            if (p[0] != '=' || (p[1] != '"' && p[1] != '\'')) return FastRow::NotTaken;
+            const char quote = p[1];
+            p += 2;
+            if (name.size() == 1 && name[0] == 'r') {
+                if (number != 0 || !(p = rowNumber(p, number)) || *p != quote) return FastRow::NotTaken;
+            } else {
+                // A prefixed r is for expat's handler; so are duplicates and long lists.
+                if (name.ends_with(":r") || count == kFastAttributes) return FastRow::NotTaken;
+                for (std::size_t k = 0; k < count; ++k)
+                    if (same(others[k], name)) return FastRow::NotTaken;
+                others[count++] = name;
+                while (classOf(*p) & kValue) ++p;
+                if (*p != quote) return FastRow::NotTaken;
+            }
+            ++p;
         }
-        cells_.startRow(r);
+        if (number == 0 || static_cast<std::size_t>(p - start) > kMaxTokenBytes) return FastRow::NotTaken;
+        cells_.startRowNumber(number);
         pos_ = static_cast<std::size_t>(p - b_);
-        return fast_.empty ? FastRow::Empty : FastRow::Open;
+        return empty ? FastRow::Empty : FastRow::Open;
+    }
+
+    // A row number at p, 1 to kMaxRows in at most seven digits: the position
+    // after it, or null for anything else.
+    static const char* rowNumber(const char* p, std::uint32_t& number) {
+        std::uint32_t r = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            if (++digits > 7) return nullptr;
+            r = r * 10 + static_cast<std::uint32_t>(*p - '0');
+        }
+        if (digits == 0 || r == 0 || r > kMaxRows) return nullptr;
+        number = r;
+        return p;
     }
 
     // A cell in the usual shape, <c r="B2" s=".." t=".."><v>...</v></c>, at
@@ -260,12 +265,7 @@ private:
         if (letters == 0 || c > kMaxCols) return nullptr;
         if (*p == '$') ++p;
         std::uint32_t r = 0;
-        int digits = 0;
-        for (; *p >= '0' && *p <= '9'; ++p) {
-            if (++digits > 7) return nullptr;
-            r = r * 10 + static_cast<std::uint32_t>(*p - '0');
-        }
-        if (digits == 0 || r == 0 || r > kMaxRows) return nullptr;
+        if (!(p = rowNumber(p, r))) return nullptr;
         row = r - 1;
         col = c - 1;
         return p;
@@ -483,7 +483,6 @@ private:
     PartInput* in_ = nullptr;
     const char* b_ = nullptr;  // the bytes held: [pos_, len_) not read yet, then '\0'
     std::array<Tag, 5> tags_;  // one for each level of nesting, reused
-    FastTag fast_;             // the tag the fast path reads
     std::size_t len_ = 0, pos_ = 0;
     std::string skipped_;  // formula text, checked and dropped
 };

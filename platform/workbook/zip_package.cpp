@@ -3,7 +3,6 @@
 #include <libdeflate.h>
 #include <unistd.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "platform/workbook/workbook_error.h"
 #include "platform/workbook/workbook_file.h"
+#include "platform/workbook/zip_unpackers.h"
 
 namespace velorin::workbook::package {
 
@@ -40,8 +40,8 @@ bool looksLikeZip(std::span<const std::uint8_t> head) {
     return (head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8);
 }
 
-ZipPackage::ZipPackage(const WorkbookFile& file, std::uint64_t maxPartBytes)
-    : display_(file.name()), maxPartBytes_(maxPartBytes) {
+ZipPackage::ZipPackage(const WorkbookFile& file, std::uint64_t maxPartBytes, std::uint64_t maxWholePartBytes)
+    : display_(file.name()), maxPartBytes_(maxPartBytes), maxWholePartBytes_(maxWholePartBytes) {
     // libzip takes over a descriptor of its own, closed with the archive; on
     // failure it leaves the descriptor to us.
     const int fd = file.duplicateDescriptor();
@@ -108,19 +108,8 @@ void ZipPackage::zipFailure(const std::string& part, int code) const {
     }
 }
 
-// How a part's bytes are unpacked. unpack() writes the next bytes into
-// `dst` (at most `cap`, and fewer only at the end), 0 at the end of the part
-// once its check has passed.
-class PartInput::Unpacker {
-public:
-    virtual ~Unpacker() = default;
-    virtual std::size_t unpack(char* dst, std::size_t cap) = 0;
-};
-
 namespace {
 
-// Bytes of packed (compressed) data asked of the zip at a time.
-constexpr std::size_t kPackedChunkBytes = 64 * 1024;
 // Room the window keeps beyond kWindowBytes at first, for what is left of a
 // token when more is unpacked, so that the window is seldom made larger.
 constexpr std::size_t kWindowSlackBytes = 64 * 1024;
@@ -131,190 +120,7 @@ bool hasAll(const zip_stat_t& st, zip_uint64_t fields) { return (st.valid & fiel
 // to spare: stored blocks add 5 bytes per 65,535.
 std::uint64_t packedBound(std::uint64_t size) { return size + size / 1024 + 1024; }
 
-// The part's data as the zip stores it (packed), read through libzip, which
-// finds it and checks the container, but neither inflates nor checks it.
-class PackedFile {
-public:
-    PackedFile(const ZipPackage& pkg, ::zip* z, std::int64_t index, const std::string& part,
-               void (*fail)(const ZipPackage&, const std::string&, int))
-        : pkg_(pkg), part_(part), fail_(fail) {
-        file_ = zip_fopen_index(z, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
-        if (file_ == nullptr) fail_(pkg_, part_, zip_error_code_zip(zip_get_error(z)));
-    }
-    ~PackedFile() { zip_fclose(file_); }
-    PackedFile(const PackedFile&) = delete;
-    PackedFile& operator=(const PackedFile&) = delete;
-
-    // Reads up to `cap` bytes; 0 at the end of the data.
-    std::size_t read(char* dst, std::size_t cap) {
-        const zip_int64_t n = zip_fread(file_, dst, cap);
-        if (n < 0) fail_(pkg_, part_, zip_error_code_zip(zip_file_get_error(file_)));
-        return static_cast<std::size_t>(n);
-    }
-
-private:
-    const ZipPackage& pkg_;
-    const std::string& part_;
-    void (*fail_)(const ZipPackage&, const std::string&, int);
-    ::zip_file* file_ = nullptr;
-};
-
 }  // namespace
-
-// The ways of unpacking, chosen in PartInput's constructor.
-namespace unpackers {
-
-using Fail = void (*)(const ZipPackage&, const std::string&, int);
-
-// Ends a part: its CRC and size against what the zip says, as libzip checks them.
-void checkEnd(const ZipPackage& pkg, const std::string& part, Fail fail, const zip_stat_t& st, std::uint32_t crc,
-              std::uint64_t size) {
-    if (crc != st.crc) fail(pkg, part, ZIP_ER_CRC);
-    if (size != st.size) fail(pkg, part, ZIP_ER_INCONS);
-}
-
-// A part small enough to be held whole: read packed, inflated by libdeflate
-// (or copied, when stored) in one call, and checked before any byte is used.
-void unpackWhole(const ZipPackage& pkg, const std::string& part, Fail fail, PackedFile& packed, const zip_stat_t& st,
-                 libdeflate_decompressor* deflater, std::unique_ptr<char[]>& packedBuf, std::size_t& packedBytes,
-                 char* dst) {
-    const auto size = static_cast<std::size_t>(st.size);
-    std::size_t got = 0;
-    if (st.comp_method == ZIP_CM_STORE) {
-        for (std::size_t n; got < size && (n = packed.read(dst + got, size - got)) > 0;) got += n;
-        char extra;
-        if (got == size && packed.read(&extra, 1) > 0) ++got;
-    } else {
-        const auto want = static_cast<std::size_t>(st.comp_size);
-        if (packedBytes < want) {
-            packedBuf = std::make_unique_for_overwrite<char[]>(want);
-            packedBytes = want;
-        }
-        std::size_t in = 0;
-        for (std::size_t n; in < want && (n = packed.read(packedBuf.get() + in, want - in)) > 0;) in += n;
-        const libdeflate_result r = libdeflate_deflate_decompress(deflater, packedBuf.get(), in, dst, size, &got);
-        if (r == LIBDEFLATE_BAD_DATA) fail(pkg, part, ZIP_ER_COMPRESSED_DATA);
-        if (r == LIBDEFLATE_INSUFFICIENT_SPACE) fail(pkg, part, ZIP_ER_INCONS);
-    }
-    checkEnd(pkg, part, fail, st, libdeflate_crc32(0, dst, std::min(got, size)), got);
-}
-
-// A larger part, inflated by zlib (or copied, when stored) as it is read.
-class Streamed final : public PartInput::Unpacker {
-public:
-    Streamed(const ZipPackage& pkg, const std::string& part, Fail fail, std::unique_ptr<PackedFile> packed,
-             const zip_stat_t& st, std::unique_ptr<char[]>& packedBuf, std::size_t& packedBytes)
-        : pkg_(pkg),
-          part_(part),
-          fail_(fail),
-          packed_(std::move(packed)),
-          st_(st),
-          stored_(st.comp_method == ZIP_CM_STORE),
-          packedBuf_(packedBuf) {
-        if (stored_) return;
-        if (packedBytes < kPackedChunkBytes) {
-            packedBuf_ = std::make_unique_for_overwrite<char[]>(kPackedChunkBytes);
-            packedBytes = kPackedChunkBytes;
-        }
-        if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) fail_(pkg_, part_, ZIP_ER_MEMORY);
-        ready_ = true;
-    }
-    ~Streamed() override {
-        if (ready_) inflateEnd(&z_);
-    }
-
-    std::size_t unpack(char* dst, std::size_t cap) override {
-        if (ended_) return 0;
-        const std::size_t n = stored_ ? copy(dst, cap) : inflateInto(dst, cap);
-        crc_ = libdeflate_crc32(crc_, dst, n);
-        total_ += n;
-        const std::uint64_t limit = pkg_.maxPartBytes();
-        if (total_ > limit)
-            throw WorkbookError(pkg_.display() + ": " + part_ + " unpacks to more than " + sizeText(limit) +
-                                ", more than a workbook part may hold (a zip bomb?)");
-        if (ended_) checkEnd(pkg_, part_, fail_, st_, crc_, total_);
-        return n;
-    }
-
-private:
-    std::size_t copy(char* dst, std::size_t cap) {
-        std::size_t got = 0;
-        for (std::size_t n; got < cap && (n = packed_->read(dst + got, cap - got)) > 0;) got += n;
-        ended_ = got < cap;
-        return got;
-    }
-
-    std::size_t inflateInto(char* dst, std::size_t cap) {
-        z_.next_out = reinterpret_cast<Bytef*>(dst);
-        z_.avail_out = static_cast<uInt>(cap);
-        while (z_.avail_out > 0) {
-            if (z_.avail_in == 0 && !packedEnded_) {
-                const std::size_t n = packed_->read(packedBuf_.get(), kPackedChunkBytes);
-                packedEnded_ = n == 0;
-                z_.next_in = reinterpret_cast<Bytef*>(packedBuf_.get());
-                z_.avail_in = static_cast<uInt>(n);
-            }
-            const int rc = inflate(&z_, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END) {
-                ended_ = true;
-                break;
-            }
-            if (rc == Z_MEM_ERROR) fail_(pkg_, part_, ZIP_ER_MEMORY);
-            if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT) fail_(pkg_, part_, ZIP_ER_COMPRESSED_DATA);
-            if (rc == Z_BUF_ERROR && z_.avail_in == 0 && packedEnded_) {
-                ended_ = true;  // the data ends before the stream does: its check says how
-                break;
-            }
-        }
-        return cap - z_.avail_out;
-    }
-
-    const ZipPackage& pkg_;
-    const std::string& part_;
-    Fail fail_;
-    std::unique_ptr<PackedFile> packed_;
-    zip_stat_t st_;
-    bool stored_;
-    std::unique_ptr<char[]>& packedBuf_;
-    z_stream z_{};
-    bool ready_ = false, packedEnded_ = false, ended_ = false;
-    std::uint32_t crc_ = 0;
-    std::uint64_t total_ = 0;
-};
-
-// Anything else libzip reads (other methods, encryption it reports): its
-// own inflating and checking read.
-class Library final : public PartInput::Unpacker {
-public:
-    Library(const ZipPackage& pkg, ::zip* z, std::int64_t index, const std::string& part, Fail fail)
-        : pkg_(pkg), part_(part), fail_(fail) {
-        file_ = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0);
-        if (file_ == nullptr) fail_(pkg_, part_, zip_error_code_zip(zip_get_error(z)));
-    }
-    ~Library() override { zip_fclose(file_); }
-
-    std::size_t unpack(char* dst, std::size_t cap) override {
-        std::size_t got = 0;
-        for (zip_int64_t n; got < cap && (n = zip_fread(file_, dst + got, cap - got)) != 0;
-             got += static_cast<std::size_t>(n))
-            if (n < 0) fail_(pkg_, part_, zip_error_code_zip(zip_file_get_error(file_)));
-        total_ += got;
-        const std::uint64_t limit = pkg_.maxPartBytes();
-        if (total_ > limit)
-            throw WorkbookError(pkg_.display() + ": " + part_ + " unpacks to more than " + sizeText(limit) +
-                                ", more than a workbook part may hold (a zip bomb?)");
-        return got;
-    }
-
-private:
-    const ZipPackage& pkg_;
-    const std::string& part_;
-    Fail fail_;
-    ::zip_file* file_ = nullptr;
-    std::uint64_t total_ = 0;
-};
-
-}  // namespace unpackers
 
 PartInput::PartInput(const ZipPackage& pkg, const std::string& part) : pkg_(pkg), part_(part) {
     buffer_ = std::move(pkg.spareWindow_);
@@ -328,7 +134,9 @@ PartInput::PartInput(const ZipPackage& pkg, const std::string& part) : pkg_(pkg)
         end_ = true;
         return;
     }
-    const auto fail = [](const ZipPackage& p, const std::string& name, int code) { p.zipFailure(name, code); };
+    const unpackers::Fail fail = [](const ZipPackage& p, const std::string& name, int code) {
+        p.zipFailure(name, code);
+    };
     zip_stat_t st;
     zip_stat_init(&st);
     const bool known = zip_stat_index(pkg.zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
@@ -338,11 +146,11 @@ PartInput::PartInput(const ZipPackage& pkg, const std::string& part) : pkg_(pkg)
     const bool ours = known && st.encryption_method == ZIP_EM_NONE &&
                       (st.comp_method == ZIP_CM_DEFLATE || st.comp_method == ZIP_CM_STORE);
     if (!ours) {
-        unpacker_ = std::make_unique<unpackers::Library>(pkg, pkg.zip_, index, part_, fail);
+        unpacker_ = unpackers::library(pkg, pkg.zip_, index, part_, fail);
         return;
     }
-    auto packed = std::make_unique<PackedFile>(pkg, pkg.zip_, index, part_, fail);
-    if (st.size <= kMaxWholePartBytes && st.size <= pkg.maxPartBytes() && st.comp_size <= packedBound(st.size)) {
+    auto packed = std::make_unique<unpackers::PackedFile>(pkg, pkg.zip_, index, part_, fail);
+    if (st.size <= pkg.maxWholePartBytes() && st.size <= pkg.maxPartBytes() && st.comp_size <= packedBound(st.size)) {
         if (pkg.deflater_ == nullptr && (pkg.deflater_ = libdeflate_alloc_decompressor()) == nullptr)
             pkg.zipFailure(part_, ZIP_ER_MEMORY);
         reserve(static_cast<std::size_t>(st.size));
@@ -352,8 +160,7 @@ PartInput::PartInput(const ZipPackage& pkg, const std::string& part) : pkg_(pkg)
         end_ = true;
         return;
     }
-    unpacker_ =
-        std::make_unique<unpackers::Streamed>(pkg, part_, fail, std::move(packed), st, packed_, packedCapacity_);
+    unpacker_ = unpackers::readAhead(unpackers::streamed(pkg, part_, fail, std::move(packed), st), kWindowBytes);
 }
 
 PartInput::~PartInput() {

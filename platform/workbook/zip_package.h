@@ -33,11 +33,15 @@ bool looksLikeZip(std::span<const std::uint8_t> head);
 class ZipPackage;
 
 // Parts that unpack to at most this many bytes are unpacked whole, in one
-// call of libdeflate, which inflates about twice as fast as zlib: a sheet of
-// 150,000 rows and four columns fits, and the buffer stays well within what
-// reading such a sheet takes anyway. Larger parts stream through zlib in a
-// window of PartInput::kWindowBytes, so that memory stays bounded.
-inline constexpr std::uint64_t kMaxWholePartBytes = std::uint64_t{32} << 20;
+// call of libdeflate, which inflates about twice as fast as zlib; larger ones
+// stream through zlib in a window of PartInput::kWindowBytes, in a thread of
+// their own that runs ahead of the reader, so that memory stays bounded and
+// inflating and reading overlap. Measured end to end (render_bench), the two
+// ways take the same time for a sheet of 1 MB; above it reading ahead wins
+// (a sheet of 20 MB reads in about 0.7 of the time, as the whole buffer's
+// fresh memory costs more than libdeflate saves), while on one processor
+// alone holding it whole would be about 0.85 of the time.
+inline constexpr std::uint64_t kMaxWholePartBytes = std::uint64_t{1} << 20;
 
 // The unpacked bytes of one part, under the package's cap on its size, and
 // checked against the zip's CRC once all of them have been unpacked. They
@@ -102,7 +106,9 @@ class ZipPackage {
 public:
     // Opens the zip container of `file`; throws WorkbookError naming the
     // file when it is no readable zip.
-    explicit ZipPackage(const WorkbookFile& file, std::uint64_t maxPartBytes = kDefaultMaxPartBytes);
+    // `maxWholePartBytes`: see kMaxWholePartBytes (tests choose either way).
+    explicit ZipPackage(const WorkbookFile& file, std::uint64_t maxPartBytes = kDefaultMaxPartBytes,
+                        std::uint64_t maxWholePartBytes = kMaxWholePartBytes);
     ~ZipPackage();
     ZipPackage(const ZipPackage&) = delete;
     ZipPackage& operator=(const ZipPackage&) = delete;
@@ -113,6 +119,7 @@ public:
     // The name messages start with ("data.xlsx").
     const std::string& display() const { return display_; }
     std::uint64_t maxPartBytes() const { return maxPartBytes_; }
+    std::uint64_t maxWholePartBytes() const { return maxWholePartBytes_; }
 
 private:
     friend class PartInput;
@@ -123,6 +130,7 @@ private:
     ::zip* zip_ = nullptr;
     std::string display_;
     std::uint64_t maxPartBytes_;
+    std::uint64_t maxWholePartBytes_;
     // Entry names folded to lower case -> the first entry of that name. An
     // entry stored with backslashes is also found under its name with
     // slashes, after any entry stored under that name itself. (libzip's own
