@@ -309,3 +309,64 @@ TEST(XlsxSheetScanner, HandMadeSheetsGiveTheirCellsThroughBothParsers) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the fast path takes, and where it hands over to the general path:
+// references in every form parseRef() reads, references it refuses, values
+// that are no number, row attributes beyond the fast path's, damaged tags.
+std::vector<SheetCase> fastPathCases() {
+    const Seen error{3, 3, wb::RawKind::Error, 0, "#N/A", kNone};
+    return {
+        {"references with a dollar sign and in lower case",
+         sheet("<row r=\"1\"><c r=\"B$1\"><v>1</v></c><c r=\"c1\"><v>2</v></c></row>"),
+         {num(0, 1, 1), num(0, 2, 2)}},
+        {"a reference to row 0 moves the column on, and the next cell follows it",
+         sheet("<row r=\"2\"><c r=\"A0\"><v>1</v></c><c><v>2</v></c></row>"),
+         {num(1, 1, 2)}},
+        {"references beyond the sheet",
+         sheet("<row r=\"3\"><c r=\"XFE3\"><v>1</v></c><c r=\"AAAA3\"><v>1</v></c><c r=\"A10485770\"><v>1</v></c>"
+               "</row>"),
+         {}},
+        {"values that are no number, an index beyond the strings, an error",
+         sheet("<row r=\"4\"><c r=\"A4\" t=\"n\"><v> +1.5 </v></c><c r=\"B4\"><v>inf</v></c><c r=\"C4\" t=\"s\">"
+               "<v>9</v></c><c r=\"D4\" t=\"e\"><v>#N/A</v></c></row>"),
+         {num(3, 0, 1.5), txt(3, 1, "inf"), error}},
+        {"a row with more attributes than the fast path takes",
+         sheet("<row r=\"007\" spans=\"1:1\" ht=\"15\" customHeight=\"1\" s=\"2\" customFormat=\"1\" "
+               "x14ac:dyDescent=\"0.25\" thickBot=\"1\" outlineLevel=\"1\" collapsed=\"0\"><c r=\"A7\"><v>7</v></c>"
+               "</row>"),
+         {num(6, 0, 7)}},
+        {"a row numbered 0 keeps the cells that name their row",
+         sheet("<row r=\"0\"><c r=\"A9\"><v>1</v></c></row>"),
+         {num(8, 0, 1)}},
+        {"a duplicate row attribute", sheet("<row r=\"10\" spans=\"1:2\" spans=\"1:3\"><c r=\"A10\"><v>1</v></c></row>"),
+         {}, true},
+        {"a duplicate cell attribute after the reference",
+         sheet("<row r=\"1\"><c r=\"A1\" t=\"s\" t=\"n\"><v>1</v></c></row>"),
+         {}, true},
+        {"other cell attributes, an empty cell",
+         sheet("<row r=\"11\"><c r=\"A11\" cm=\"1\"><v>1</v></c><c r=\"B11\" s=\"1\"/></row>"),
+         {num(10, 0, 1)}},
+        {"a value with a reference in it", sheet("<row r=\"1\"><c r=\"A1\"><v>&#49;2</v></c></row>"), {num(0, 0, 12)}},
+    };
+}
+
+TEST(XlsxSheetScanner, TheFastPathTakesWhatTheGeneralPathTakes) {
+    for (const SheetCase& c : fastPathCases()) {
+        SCOPED_TRACE(c.what);
+        const Workbook book(c.xml);
+        const Outcome fast = read(book.path(), "S", xlsx::SheetParser::Fast);
+        const Outcome expat = read(book.path(), "S", xlsx::SheetParser::ExpatOnly);
+        EXPECT_EQ(fast.error, expat.error);
+        EXPECT_EQ(fast.cells, expat.cells);
+        if (c.damaged) {
+            EXPECT_NE(fast.error, "");
+        } else {
+            EXPECT_EQ(fast.error, "");
+            EXPECT_EQ(fast.cells, c.cells);
+        }
+    }
+}
+
+}  // namespace
