@@ -141,7 +141,7 @@ QString writeFigure(const Figure& figure, const QString& path, FileFormat format
     WholeWrites out(file);
     bool drawn = false;
     switch (format) {
-    case FileFormat::Png: drawn = renderAtResolution(figure, size, pixelsPerInch).save(&out, "PNG"); break;
+    case FileFormat::Png: drawn = renderAtResolution(figure, size, pixelsPerInch).save(&out, "PNG", getenv("VQ") ? atoi(getenv("VQ")) : -1); break;  // EXPERIMENT
     case FileFormat::Svg: drawn = drawSvg(figure, out, size); break;
     case FileFormat::Pdf: drawn = drawPdf(figure, out, size); break;
     }

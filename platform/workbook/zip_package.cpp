@@ -181,7 +181,7 @@ void PartInput::reserve(std::size_t bytes) {
         return;
     }
     auto bigger = std::make_unique_for_overwrite<char[]>(bytes + 1);
-    std::memcpy(bigger.get(), window_ + pos_, len_ - pos_);
+    if (len_ > pos_) std::memcpy(bigger.get(), window_ + pos_, len_ - pos_);
     base_ += pos_;
     len_ -= pos_;
     pos_ = 0;
