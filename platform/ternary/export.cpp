@@ -20,6 +20,14 @@ constexpr double kMetresPerInch = 0.0254;
 constexpr const char* kDocumentTitle = "Ternary diagram";
 constexpr const char* kCreator = "Velorin";
 
+// Qt's image quality for PNG, which picks zlib's compression level
+// ((100 - quality) * 9 / 91, so 60 is level 3). PNG is lossless at every
+// level: the pixels are the same, only the time and the size differ. On a
+// diagram of 100,000 points at the plot area's size, level 3 encodes in about
+// half the time of Qt's default (level 6) for a file 1 % larger; levels 1 and
+// 2 are no faster, and level 0 writes a file twelve times the size.
+constexpr int kPngQuality = 60;
+
 // What WholeWrites holds before it writes to the file: few system calls for
 // the many small writes of the PDF writer, little memory for large drawings.
 constexpr qsizetype kHeldBytes = 1 << 16;
@@ -141,7 +149,7 @@ QString writeFigure(const Figure& figure, const QString& path, FileFormat format
     WholeWrites out(file);
     bool drawn = false;
     switch (format) {
-    case FileFormat::Png: drawn = renderAtResolution(figure, size, pixelsPerInch).save(&out, "PNG", getenv("VQ") ? atoi(getenv("VQ")) : -1); break;  // EXPERIMENT
+    case FileFormat::Png: drawn = renderAtResolution(figure, size, pixelsPerInch).save(&out, "PNG", kPngQuality); break;
     case FileFormat::Svg: drawn = drawSvg(figure, out, size); break;
     case FileFormat::Pdf: drawn = drawPdf(figure, out, size); break;
     }
