@@ -9,8 +9,12 @@
 // --fields also writes the classification table: one line per data row drawn,
 // with its sheet row, series, three values, field and group (UTF-8, RFC 4180).
 //
-// Prints one JSON line of timings in milliseconds on standard output. Exit
-// status: 0 done, 1 a failure (message on standard error), 2 the sum warning.
+// Prints one JSON line of timings in milliseconds on standard output:
+// start_ms (from the start of main to the GUI application made), read_ms
+// (open, list the sheets, read the sheet, copy the four columns),
+// merge_test_ms and draw_ms (Plot), render_ms (draw and write the file) and
+// total_ms (from the start of main to the file written). Exit status: 0
+// done, 1 a failure (message on standard error), 2 the sum warning.
 #include <QGuiApplication>
 #include <QSize>
 #include <chrono>
@@ -70,6 +74,7 @@ bool parseSize(const std::string& text, QSize& size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto mainStart = std::chrono::steady_clock::now();
     std::map<std::string, std::string> opt{{"--marker", "40"}, {"--size", kPlotAreaSize}};
     const char* required[] = {"--workbook", "--sheet", "--apex", "--left", "--right", "--series", "--type", "--out"};
     for (int i = 1; i < argc; ++i) {
@@ -99,6 +104,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // a decimal point in the timings, whatever the locale
+    const double startMs = msSince(mainStart);
 
     velorin::tools::HeadlessSession session;
     try {
@@ -106,8 +112,8 @@ int main(int argc, char** argv) {
         session.open(opt["--workbook"]);
         session.pickSheet(opt["--sheet"]);
         session.pickColumns(opt["--apex"], opt["--left"], opt["--right"], opt["--series"]);
-        session.pickType(opt["--type"]);
         const double readMs = msSince(t);
+        session.pickType(opt["--type"]);
 
         if (!session.plot(opt["--marker"])) {
             std::cerr << "plot-render: " << velorin::diagram::kSumWarningText << "\n";
@@ -123,8 +129,10 @@ int main(int argc, char** argv) {
             std::cerr << "plot-render: could not write " << opt["--fields"] << "\n";
             return 1;
         }
-        std::printf("{\"read_ms\": %.1f, \"merge_test_ms\": %.1f, \"draw_ms\": %.1f, \"render_ms\": %.1f}\n", readMs,
-                    session.mergeTestMs(), session.drawMs(), renderMs);
+        std::printf(
+            "{\"start_ms\": %.1f, \"read_ms\": %.1f, \"merge_test_ms\": %.1f, \"draw_ms\": %.1f, \"render_ms\": %.1f, "
+            "\"total_ms\": %.1f}\n",
+            startMs, readMs, session.mergeTestMs(), session.drawMs(), renderMs, msSince(mainStart));
     } catch (const std::exception& e) {
         std::cerr << "plot-render: " << e.what() << "\n";
         return 1;

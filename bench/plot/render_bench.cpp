@@ -5,8 +5,10 @@
 // ROWS are given), N times (9 by default) in turn, the floor (zlib inflating
 // the sheet's XML in this process through a 256 KiB window, nothing done with
 // the bytes) and one plot-render process drawing the Sandstone diagram to a
-// PNG. On a shared machine both then see the same load; the medians and
-// their ratios are printed, against the bars:
+// PNG. On a shared machine both then see the same load; the medians of the
+// floor and of plot-render's timings (start: the GUI application made; read;
+// merge and test; draw; render: draw and write the PNG), of the process's
+// wall time, and their ratios to the floor are printed, against the bars:
 //   read_ms (open, list, read the sheet, copy the four columns) at most 1.5
 //   times the floor at 100,000 rows and 2.0 times at 1,000,000 rows; the
 //   whole plot-render process at most 3.5 times the floor at 1,000,000 rows.
@@ -94,7 +96,7 @@ Render runPlotRender(const std::string& workbook, const std::string& out) {
     waitpid(pid, &status, 0);
     r.wallMs = msSince(start);
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    for (const char* key : {"read_ms", "merge_test_ms", "draw_ms", "render_ms"}) {
+    for (const char* key : {"start_ms", "read_ms", "merge_test_ms", "draw_ms", "render_ms"}) {
         const std::size_t at = json.find(std::string("\"") + key + "\": ");
         if (at == std::string::npos)
             r.ok = false;
@@ -117,8 +119,8 @@ int main(int argc, char** argv) {
     }
     if (sizes.empty()) sizes = {100000, 1000000};
     const std::string out = (fs::temp_directory_path() / "velorin-render-bench.png").string();
-    std::printf("%9s %9s %9s %7s %7s %7s %9s %11s %11s\n", "rows", "floor ms", "read ms", "merge", "draw", "render",
-                "process", "read/floor", "proc/floor");
+    std::printf("%9s %9s %7s %9s %7s %7s %7s %9s %11s %11s\n", "rows", "floor ms", "start", "read ms", "merge", "draw",
+                "render", "process", "read/floor", "proc/floor");
     bool met = true;
     for (const std::size_t rows : sizes) {
         const std::string path = workbookFor(rows);
