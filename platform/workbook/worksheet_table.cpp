@@ -41,8 +41,8 @@ void CellStore::setLast(CellKind kind, double value) {
 void CellStore::toMixed() {
     kinds_.assign(n_, uniform_);
     if (uniform_ == CellKind::Text) {
-        values_.assign(texts_.begin(), texts_.end());
-        std::vector<std::uint32_t>().swap(texts_);
+        values_.assignFrom(texts_);
+        texts_.release();
     }
     uniform_ = kMixed;
 }

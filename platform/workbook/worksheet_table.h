@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/workbook/growing_array.h"
 #include "platform/workbook/text_pool.h"
 
 namespace velorin::workbook {
@@ -68,9 +69,9 @@ private:
     CellKind uniform_ = kMixed;  // the kind of every cell; kMixed before the first and for a mix
     std::size_t n_ = 0;
     std::size_t hint_ = 0;
-    std::vector<CellKind> kinds_;       // a mix only
-    std::vector<double> values_;        // numbers only, or a mix
-    std::vector<std::uint32_t> texts_;  // texts only
+    GrowingArray<CellKind> kinds_;       // a mix only
+    GrowingArray<double> values_;        // numbers only, or a mix
+    GrowingArray<std::uint32_t> texts_;  // texts only
 };
 
 // One column of cells. It knows its length and stores its non-empty cells

@@ -134,8 +134,8 @@ public:
         for (std::uint32_t r = 2; r <= rows + 1; ++r) {
             const std::string n = std::to_string(r);
             sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(3 + r % 4) +
-                     "</v></c><c r=\"B" + n + "\"><v>" + std::to_string(r * 0.001) + "</v></c><c r=\"C" + n +
-                     "\"><v>" + std::to_string(r % 977) + "e-3</v></c></row>";
+                     "</v></c><c r=\"B" + n + "\"><v>" + std::to_string(r * 0.001) + "</v></c><c r=\"C" + n + "\"><v>" +
+                     std::to_string(r % 977) + "e-3</v></c></row>";
         }
         sheet += "</sheetData></worksheet>";
         int err = 0;
@@ -149,9 +149,10 @@ public:
             EXPECT_GE(index, 0);
             if (stored) zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
         };
-        add("[Content_Types].xml", decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                                          "content-types\"><Default Extension=\"xml\" ContentType=\"application/"
-                                          "xml\"/></Types>");
+        add("[Content_Types].xml", decl +
+                                       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                       "content-types\"><Default Extension=\"xml\" ContentType=\"application/"
+                                       "xml\"/></Types>");
         add("_rels/.rels", decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
                                "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
         add("xl/workbook.xml", decl + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
