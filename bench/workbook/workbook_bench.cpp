@@ -5,10 +5,13 @@
 // series column and three numbers Q, F, L (shared strings and full-precision
 // numbers, as spreadsheet programs write them) and a small "Notes" sheet.
 // Then measures listing the sheets, reading "Data" into a worksheet table,
-// inflating only the sheet's XML (the floor), and the peak memory of reading
-// the sheet in a fresh process (ru_maxrss) against the table's own size.
+// inflating only the sheet's XML (the floor: zlib through a 256 KiB window;
+// and libdeflate inflating it whole), and the peak memory of reading the
+// sheet in a fresh process (ru_maxrss) against the table's own size.
 //
-// `workbook_bench --make-xlsx ROWS FILE` only writes such a workbook.
+// `workbook_bench --side-by-side [REPS]` measures the floor and the reads in
+// turn instead (see sideBySide). `workbook_bench --make-xlsx ROWS FILE` only
+// writes such a workbook.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,7 +30,9 @@
 #include <vector>
 
 #include "bench/workbook/inflate_floor.h"
+#include "platform/workbook/table_builder.h"
 #include "platform/workbook/workbook_reader.h"
+#include "platform/workbook/xlsx_reader.h"
 
 namespace fs = std::filesystem;
 namespace wb = velorin::workbook;
@@ -155,17 +160,34 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The floor and the read alternately, `reps` times each, in this one
-// process: on a shared machine the two then see the same load, and the
-// ratio of their medians says more than either time alone.
+// The sheet read into a table with its part held whole (inflated by
+// libdeflate before the scan begins), so that the scan's own time is the
+// read's less the inflating's.
+wb::WorksheetTable readHeldWhole(const std::string& path) {
+    wb::xlsx::Limits limits;
+    limits.maxWholePartBytes = std::uint64_t{1} << 40;
+    wb::TableBuilder builder(path);
+    wb::xlsx::readSheet(wb::WorkbookFile(path), "Data", builder, limits);
+    return builder.finish();
+}
+
+// The floor and the reads alternately, `reps` times each, in this one
+// process: on a shared machine they then see the same load, and the ratio of
+// their medians says more than any time alone. Prints the floor (zlib through
+// a 256 KiB window), libdeflate inflating the part whole, the read as the
+// program reads (streamed ahead in a thread above 1 MiB) and its ratio to the
+// floor, and the scan's speed: the XML's bytes over the time a read with the
+// part held whole takes beyond libdeflate's inflating.
 int sideBySide(int reps) {
-    std::printf("%9s %14s %14s %14s %12s\n", "rows", "zlib floor ms", "libdeflate ms", "read ms", "read/floor");
+    std::printf("%9s %10s %14s %10s %11s %14s %10s\n", "rows", "floor ms", "libdeflate ms", "read ms", "read/floor",
+                "held whole ms", "scan GB/s");
     for (const std::size_t rows : {std::size_t{100000}, std::size_t{1000000}}) {
         const std::string path = workbookFor(rows);
-        std::vector<double> floorMs, wholeMs, readMs;
+        std::vector<double> floorMs, wholeMs, readMs, heldMs;
+        std::size_t xmlBytes = 0;
         for (int i = 0; i < reps; ++i) {
             auto t = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(vb::inflateStreamed(path, kSheetPart));
+            xmlBytes = vb::inflateStreamed(path, kSheetPart);
             floorMs.push_back(msSince(t));
             t = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(vb::inflateWhole(path, kSheetPart));
@@ -173,10 +195,14 @@ int sideBySide(int reps) {
             t = std::chrono::steady_clock::now();
             const wb::WorksheetTable table = wb::readSheet(path, "Data");
             readMs.push_back(msSince(t));
-            if (table.rowCount != rows) return 1;
+            t = std::chrono::steady_clock::now();
+            const wb::WorksheetTable held = readHeldWhole(path);
+            heldMs.push_back(msSince(t));
+            if (table.rowCount != rows || held.rowCount != rows) return 1;
         }
-        const double f = median(floorMs), r = median(readMs);
-        std::printf("%9zu %14.1f %14.1f %14.1f %12.2f\n", rows, f, median(wholeMs), r, r / f);
+        const double f = median(floorMs), w = median(wholeMs), r = median(readMs), h = median(heldMs);
+        std::printf("%9zu %10.1f %14.1f %10.1f %11.2f %14.1f %10.2f\n", rows, f, w, r, r / f, h,
+                    static_cast<double>(xmlBytes) / ((h - w) * 1e6));
         std::fflush(stdout);
     }
     return 0;
