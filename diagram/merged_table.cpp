@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -90,7 +91,7 @@ bool allSumsAreOne(const MergedTable& m) {
 
 std::vector<PointSet> splitSeries(const MergedTable& m, double markerSize) {
     std::vector<PointSet> sets;
-    std::unordered_map<SeriesKey, std::size_t, SeriesKeyHash> index;
+    std::unordered_map<SeriesKey, std::uint32_t, SeriesKeyHash> index;
     bool blankSeen = false;
     const auto newSet = [&](std::string label) {
         PointSet s;
@@ -98,20 +99,43 @@ std::vector<PointSet> splitSeries(const MergedTable& m, double markerSize) {
         s.markerSize = markerSize;
         sets.push_back(std::move(s));
     };
+    // First the set of every row, so that each set's points can then be
+    // placed in room sized once: a million rows grown by doubling would hold
+    // up to twice their bytes for a moment.
+    constexpr std::uint32_t kNoSet = ~std::uint32_t{0};
+    std::vector<std::uint32_t> setOfRow(m.rows, kNoSet);
+    std::vector<std::size_t> counts;
     for (std::size_t row = 0; row < m.rows; ++row) {
         const CellKind kind = m.series.kind(row);
         if (kind == CellKind::Empty || (kind == CellKind::Number && std::isnan(m.series.number(row)))) {
             // The empty value is one series of its own, which no row belongs
             // to: it keeps its colour and legend entry but draws no point.
-            if (!blankSeen) newSet(kBlankSeriesLabel);
+            if (!blankSeen) {
+                newSet(kBlankSeriesLabel);
+                counts.push_back(0);
+            }
             blankSeen = true;
             continue;
         }
         const SeriesKey key{kind, kind == CellKind::Number ? m.series.number(row) : 0.0,
                             kind == CellKind::Text ? m.series.column->text(row) : std::string_view{}};
-        const auto [it, inserted] = index.try_emplace(key, sets.size());
-        if (inserted) newSet(kind == CellKind::Number ? shortestNumber(key.number) : std::string(key.text));
-        PointSet& s = sets[it->second];
+        const auto [it, inserted] = index.try_emplace(key, static_cast<std::uint32_t>(sets.size()));
+        if (inserted) {
+            newSet(kind == CellKind::Number ? shortestNumber(key.number) : std::string(key.text));
+            counts.push_back(0);
+        }
+        setOfRow[row] = it->second;
+        ++counts[it->second];
+    }
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        sets[k].t.reserve(counts[k]);
+        sets[k].l.reserve(counts[k]);
+        sets[k].r.reserve(counts[k]);
+        sets[k].rowKeys.reserve(counts[k]);
+    }
+    for (std::size_t row = 0; row < m.rows; ++row) {
+        if (setOfRow[row] == kNoSet) continue;
+        PointSet& s = sets[setOfRow[row]];
         s.t.push_back(m.apex.number(row));
         s.l.push_back(m.leftBase.number(row));
         s.r.push_back(m.rightBase.number(row));
