@@ -175,7 +175,7 @@ wb::WorksheetTable readHeldWhole(const std::string& path) {
 // process: on a shared machine they then see the same load, and the ratio of
 // their medians says more than any time alone. Prints the floor (zlib through
 // a 256 KiB window), libdeflate inflating the part whole, the read as the
-// program reads (streamed ahead in a thread above 1 MiB) and its ratio to the
+// program reads and its ratio to the
 // floor, and the scan's speed: the XML's bytes over the time a read with the
 // part held whole takes beyond libdeflate's inflating.
 int sideBySide(int reps) {

@@ -160,7 +160,7 @@ PartInput::PartInput(const ZipPackage& pkg, const std::string& part) : pkg_(pkg)
         end_ = true;
         return;
     }
-    unpacker_ = unpackers::readAhead(unpackers::streamed(pkg, part_, fail, std::move(packed), st), kWindowBytes);
+    unpacker_ = unpackers::streamed(pkg, part_, fail, std::move(packed), st);
 }
 
 PartInput::~PartInput() {
@@ -180,7 +180,7 @@ void PartInput::reserve(std::size_t bytes) {
         window_[len_] = '\0';
         return;
     }
-    auto bigger = std::make_unique_for_overwrite<char[]>(bytes + 1);
+    PageBuffer bigger = pageBuffer(bytes + 1);
     if (len_ > pos_) std::memcpy(bigger.get(), window_ + pos_, len_ - pos_);
     base_ += pos_;
     len_ -= pos_;

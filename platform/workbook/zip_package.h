@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/workbook/page_buffer.h"
+
 struct zip;
 struct zip_file;
 struct libdeflate_decompressor;
@@ -34,14 +36,12 @@ class ZipPackage;
 
 // Parts that unpack to at most this many bytes are unpacked whole, in one
 // call of libdeflate, which inflates about twice as fast as zlib; larger ones
-// stream through zlib in a window of PartInput::kWindowBytes, in a thread of
-// their own that runs ahead of the reader, so that memory stays bounded and
-// inflating and reading overlap. Measured end to end (render_bench), the two
-// ways take the same time for a sheet of 1 MB; above it reading ahead wins
-// (a sheet of 20 MB reads in about 0.7 of the time, as the whole buffer's
-// fresh memory costs more than libdeflate saves), while on one processor
-// alone holding it whole would be about 0.85 of the time.
-inline constexpr std::uint64_t kMaxWholePartBytes = std::uint64_t{1} << 20;
+// stream through zlib in a window of PartInput::kWindowBytes, so that memory
+// stays bounded. Measured end to end (workbook_bench --side-by-side), a sheet
+// of 18 MB reads in 0.75 of the time whole; the room it takes is huge pages
+// (page_buffer.h), as fresh memory otherwise costs much of what libdeflate
+// saves.
+inline constexpr std::uint64_t kMaxWholePartBytes = std::uint64_t{32} << 20;
 
 // The unpacked bytes of one part, under the package's cap on its size, and
 // checked against the zip's CRC once all of them have been unpacked. They
@@ -91,14 +91,14 @@ private:
     std::unique_ptr<Unpacker> unpacker_;
     // The window on the part: bytes [pos_, len_) are held, then a '\0'. It is
     // the package's spare buffer while the part is open.
-    std::unique_ptr<char[]> buffer_;
+    PageBuffer buffer_;
     std::size_t capacity_ = 0;
     char* window_ = nullptr;
     std::size_t pos_ = 0, len_ = 0;
     std::uint64_t base_ = 0;  // the part's offset of window_[0]
     bool end_ = false;
     // The packed bytes read ahead of inflating (the package's spare too).
-    std::unique_ptr<char[]> packed_;
+    PageBuffer packed_;
     std::size_t packedCapacity_ = 0;
 };
 
@@ -138,9 +138,9 @@ private:
     std::unordered_map<std::string, std::int64_t> index_;
     // Buffers of parts read before, taken again by the next part (one part
     // is open at a time; a second one open at once makes its own).
-    mutable std::unique_ptr<char[]> spareWindow_;
+    mutable PageBuffer spareWindow_;
     mutable std::size_t spareWindowBytes_ = 0;
-    mutable std::unique_ptr<char[]> sparePacked_;
+    mutable PageBuffer sparePacked_;
     mutable std::size_t sparePackedBytes_ = 0;
     mutable struct ::libdeflate_decompressor* deflater_ = nullptr;
 };

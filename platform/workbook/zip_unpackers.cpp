@@ -4,14 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "platform/workbook/workbook_error.h"
 
@@ -21,11 +14,6 @@ namespace {
 
 // Bytes of packed (compressed) data asked of the zip at a time.
 constexpr std::size_t kPackedChunkBytes = 64 * 1024;
-// Windows the reading-ahead thread may unpack before the reader takes them:
-// enough to keep it busy while the reader reads one, few enough to stay in
-// the processor's cache.
-constexpr std::size_t kWindowsAhead = 3;
-
 // Ends a part: its CRC and size against what the zip says, as libzip checks them.
 void checkEnd(const ZipPackage& pkg, const std::string& part, Fail fail, const zip_stat_t& st, std::uint32_t crc,
               std::uint64_t size) {
@@ -144,107 +132,10 @@ private:
     std::uint64_t total_ = 0;
 };
 
-// Runs a source of bytes ahead of the reader in a thread of its own: the
-// thread unpacks up to kWindowsAhead windows while the reader reads, and
-// the reader takes them in order. A failure of the source reaches the
-// reader where it came, after the bytes unpacked before it.
-class ReadAhead final : public PartInput::Unpacker {
-public:
-    ReadAhead(std::unique_ptr<PartInput::Unpacker> source, std::size_t windowBytes)
-        : source_(std::move(source)), windowBytes_(windowBytes) {
-        for (Window& w : windows_) w.bytes = std::make_unique_for_overwrite<char[]>(windowBytes);
-        try {
-            worker_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            inPlace_ = true;  // no thread to be had: the source is read as it is asked
-        }
-    }
-    ~ReadAhead() override {
-        {
-            const std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        if (worker_.joinable()) worker_.join();
-    }
-
-    std::size_t unpack(char* dst, std::size_t cap) override {
-        if (inPlace_) return source_->unpack(dst, cap);
-        Window& w = windows_[read_ % kWindowsAhead];
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return unpacked_ > read_ || finished_; });
-            if (unpacked_ == read_) {
-                if (failure_) std::rethrow_exception(failure_);
-                return 0;
-            }
-        }
-        const std::size_t n = std::min(cap, w.size - w.taken);
-        std::memcpy(dst, w.bytes.get() + w.taken, n);
-        w.taken += n;
-        if (w.taken == w.size) {
-            {
-                const std::lock_guard lock(mutex_);
-                ++read_;
-            }
-            changed_.notify_all();
-        }
-        return n;
-    }
-
-private:
-    struct Window {
-        std::unique_ptr<char[]> bytes;
-        std::size_t size = 0, taken = 0;
-    };
-
-    void run() {
-        try {
-            for (;;) {
-                Window* w = nullptr;
-                {
-                    std::unique_lock lock(mutex_);
-                    changed_.wait(lock, [&] { return stop_ || unpacked_ - read_ < kWindowsAhead; });
-                    if (stop_) break;
-                    w = &windows_[unpacked_ % kWindowsAhead];
-                }
-                w->size = source_->unpack(w->bytes.get(), windowBytes_);
-                w->taken = 0;
-                {
-                    const std::lock_guard lock(mutex_);
-                    ++unpacked_;
-                }
-                changed_.notify_all();
-                if (w->size == 0) break;  // the end, its check passed
-            }
-        } catch (...) {
-            const std::lock_guard lock(mutex_);
-            failure_ = std::current_exception();
-        }
-        {
-            const std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        changed_.notify_all();
-    }
-
-    std::unique_ptr<PartInput::Unpacker> source_;
-    const std::size_t windowBytes_;
-    std::array<Window, kWindowsAhead> windows_;
-    std::thread worker_;
-    bool inPlace_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    // Under mutex_: windows unpacked and read so far, and how the thread ended.
-    std::uint64_t unpacked_ = 0, read_ = 0;
-    bool stop_ = false, finished_ = false;
-    std::exception_ptr failure_;
-};
-
 }  // namespace
 
 void unpackWhole(const ZipPackage& pkg, const std::string& part, Fail fail, PackedFile& packed, const zip_stat_t& st,
-                 libdeflate_decompressor* deflater, std::unique_ptr<char[]>& packedBuf, std::size_t& packedBytes,
+                 libdeflate_decompressor* deflater, PageBuffer& packedBuf, std::size_t& packedBytes,
                  char* dst) {
     const auto size = static_cast<std::size_t>(st.size);
     std::size_t got = 0;
@@ -255,7 +146,7 @@ void unpackWhole(const ZipPackage& pkg, const std::string& part, Fail fail, Pack
     } else {
         const auto want = static_cast<std::size_t>(st.comp_size);
         if (packedBytes < want) {
-            packedBuf = std::make_unique_for_overwrite<char[]>(want);
+            packedBuf = pageBuffer(want);
             packedBytes = want;
         }
         std::size_t in = 0;
@@ -275,10 +166,6 @@ std::unique_ptr<PartInput::Unpacker> streamed(const ZipPackage& pkg, const std::
 std::unique_ptr<PartInput::Unpacker> library(const ZipPackage& pkg, ::zip* z, std::int64_t index,
                                              const std::string& part, Fail fail) {
     return std::make_unique<Library>(pkg, z, index, part, fail);
-}
-
-std::unique_ptr<PartInput::Unpacker> readAhead(std::unique_ptr<PartInput::Unpacker> source, std::size_t windowBytes) {
-    return std::make_unique<ReadAhead>(std::move(source), windowBytes);
 }
 
 }  // namespace velorin::workbook::package::unpackers

@@ -1,5 +1,5 @@
 // The ways a part of a zip package is unpacked, behind PartInput: whole by
-// libdeflate, streamed through zlib (read ahead in a thread of its own), or
+// libdeflate, streamed through zlib window by window, or
 // by libzip itself for anything else. PartInput's constructor chooses.
 #pragma once
 
@@ -59,7 +59,7 @@ private:
 // (or copied, when stored) into `dst` (st.size bytes) in one call, and
 // checked before any byte is used. `packedBuf` is room for the packed bytes.
 void unpackWhole(const ZipPackage& pkg, const std::string& part, Fail fail, PackedFile& packed, const zip_stat_t& st,
-                 libdeflate_decompressor* deflater, std::unique_ptr<char[]>& packedBuf, std::size_t& packedBytes,
+                 libdeflate_decompressor* deflater, PageBuffer& packedBuf, std::size_t& packedBytes,
                  char* dst);
 
 // A larger part, inflated by zlib (or copied, when stored) as it is read,
@@ -70,10 +70,6 @@ std::unique_ptr<PartInput::Unpacker> streamed(const ZipPackage& pkg, const std::
 // The part read by libzip, which inflates and checks it.
 std::unique_ptr<PartInput::Unpacker> library(const ZipPackage& pkg, ::zip* z, std::int64_t index,
                                              const std::string& part, Fail fail);
-
-// `source` run ahead of the reader in a thread of its own, a few windows of
-// `windowBytes` at a time, so that unpacking and reading overlap.
-std::unique_ptr<PartInput::Unpacker> readAhead(std::unique_ptr<PartInput::Unpacker> source, std::size_t windowBytes);
 
 }  // namespace unpackers
 

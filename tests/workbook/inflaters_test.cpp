@@ -1,5 +1,5 @@
 // The two ways a part of an .xlsx is inflated, whole by libdeflate and
-// streamed through zlib by a thread that reads ahead, against each other:
+// streamed through zlib window by window, against each other:
 // every fixture and corpus workbook gives the same tables, cells and errors
 // through both; a sheet of many windows, stored or deflated, reads the same
 // whole and streamed; and a damaged part fails the same way in both.
@@ -184,9 +184,8 @@ TEST(Inflaters, ASheetOfManyWindowsReadsTheSameWholeAndStreamed) {
     for (const bool stored : {false, true}) {
         SCOPED_TRACE(stored ? "stored" : "deflated");
         const ManyRows book(30000, stored);
-        // Many windows of the streamed way, and more than it holds whole by default.
+        // Many windows of the streamed way.
         ASSERT_GT(book.sheetBytes(), 8 * velorin::workbook::package::PartInput::kWindowBytes);
-        ASSERT_GT(book.sheetBytes(), velorin::workbook::package::kMaxWholePartBytes);
         EXPECT_EQ(expectSameBothWays(book.path()), 1u);
         const Read read = readWith(book.path(), "Data", Way::Streamed);
         EXPECT_EQ(read.table.rowCount, 30000u);
