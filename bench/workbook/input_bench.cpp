@@ -209,3 +209,19 @@ BENCHMARK(BM_CsvReadSheet)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+namespace {
+struct NullSink : wb::CellSink {
+    std::size_t n = 0;
+    void cell(const wb::RawCell&) override { ++n; }
+};
+void BM_OdsReadOpenedNullSink(benchmark::State& state) {
+    const std::string path = odsFile();
+    wb::Workbook book(path);
+    for (auto _ : state) {
+        NullSink s;
+        book.readSheet("Data", s);
+        benchmark::DoNotOptimize(s.n);
+    }
+}
+BENCHMARK(BM_OdsReadOpenedNullSink)->Unit(benchmark::kMillisecond);
+}  // namespace

@@ -38,8 +38,7 @@ public:
     OpenedText(const WorkbookFile& file, const Limits& limits) : file_(file), limits_(limits) {
         const std::string head = FileBytes(file).head(kOpenCheckBytes);
         const bool utf16 = head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
-        if (!utf16 && head.find('\0') != std::string::npos)
-            file.fail(kBinaryMessage);
+        if (!utf16 && head.find('\0') != std::string::npos) file.fail(kBinaryMessage);
         sheets_.push_back({sheetNameOf(file.name()), false});
     }
 

@@ -138,8 +138,7 @@ void RecordSplitter::took(std::size_t bytes) {
 }
 
 void RecordSplitter::countLines(std::string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (s[i] == '\n' || (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n'))) ++line_;
+    line_ += static_cast<std::uint64_t>(std::count(s.begin(), s.end(), '\n'));
 }
 
 void RecordSplitter::endField(std::string_view field) {
@@ -180,6 +179,16 @@ std::size_t RecordSplitter::quoted(const char* b, std::size_t i, std::size_t n) 
     const void* q = std::memchr(b + i, '"', n - i);
     const std::size_t j = q ? static_cast<std::size_t>(static_cast<const char*>(q) - b) : n;
     took(j - i);
+    // A line break inside the field is kept as a line feed, whatever the file's line ends.
+    for (const char* cr; (cr = static_cast<const char*>(std::memchr(b + i, '\r', j - i))) != nullptr;) {
+        const auto at = static_cast<std::size_t>(cr - b);
+        field_.append(b + i, at - i);
+        field_.push_back('\n');
+        ++line_;
+        i = at + 1;
+        if (i == n) skipLf_ = true;  // a LF may begin the next piece
+        if (i < j && b[i] == '\n') ++i;
+    }
     countLines(std::string_view(b + i, j - i));
     field_.append(b + i, j - i);
     if (j == n) return n;

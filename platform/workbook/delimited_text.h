@@ -68,9 +68,9 @@ private:
     std::uint64_t offset_, end_;
     std::vector<char> raw_;
     std::string out_;
-    std::string carry_;         // UTF-16: a byte of a unit cut off by the end of a chunk
-    std::uint32_t high_ = 0;    // UTF-16: a high surrogate waiting for its low one
-    std::uint64_t lines_ = 1;   // line of the text decoded so far, for messages
+    std::string carry_;        // UTF-16: a byte of a unit cut off by the end of a chunk
+    std::uint32_t high_ = 0;   // UTF-16: a high surrogate waiting for its low one
+    std::uint64_t lines_ = 1;  // line of the text decoded so far, for messages
     bool lastWasCr_ = false;
 };
 
@@ -99,7 +99,7 @@ private:
     void endField(std::string_view field);
     void endRecord();
     void took(std::size_t bytes);
-    void countLines(std::string_view s);
+    void countLines(std::string_view s);  // the line feeds of a run without CRs
     [[noreturn]] void tooManyLines() const;
 
     const WorkbookFile& file_;

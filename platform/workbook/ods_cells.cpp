@@ -63,7 +63,8 @@ bool timeOfDay(std::string_view s, std::size_t& i, double& day) {
         if (i == from) return false;
     }
     if (h > 24 || mi > 59 || sec > 60) return false;
-    day = (static_cast<double>(h) * 3600.0 + static_cast<double>(mi) * 60.0 + static_cast<double>(sec) + frac) / 86400.0;
+    day =
+        (static_cast<double>(h) * 3600.0 + static_cast<double>(mi) * 60.0 + static_cast<double>(sec) + frac) / 86400.0;
     return true;
 }
 
@@ -80,9 +81,10 @@ bool zone(std::string_view s, std::size_t& i) {
 
 // Elements whose character data is not text of the paragraph they sit in.
 constexpr std::array<std::string_view, 19> kOutsideParagraphText = {
-    "annotation", "note-body", "ruby-text",  "frame",   "rect",    "line",           "polyline",
-    "polygon",    "path",      "circle",     "ellipse", "g",       "regular-polygon", "page-thumbnail",
-    "measure",    "caption",   "connector",  "control", "custom-shape",
+    "annotation", "note-body", "ruby-text",       "frame",          "rect",
+    "line",       "polyline",  "polygon",         "path",           "circle",
+    "ellipse",    "g",         "regular-polygon", "page-thumbnail", "measure",
+    "caption",    "connector", "control",         "custom-shape",
 };
 
 }  // namespace
@@ -93,23 +95,41 @@ bool isOutsideParagraphText(std::string_view localName) {
 }
 
 void takeCellAttribute(CellStart& c, std::string_view qualifiedName, std::string_view value) {
-    const std::string_view name = localPart(qualifiedName);
-    if (name == "value-type") {
-        // LibreOffice's own calcext:value-type beside office:value-type.
-        (qualifiedName == "calcext:value-type" ? c.calcextType : c.valueType) = value;
-    } else if (name == "value") {
-        c.value = value;
-    } else if (name == "date-value") {
-        c.dateValue = value;
-    } else if (name == "time-value") {
-        c.timeValue = value;
-    } else if (name == "boolean-value") {
-        c.booleanValue = value;
-    } else if (name == "string-value") {
-        c.stringValue = value;
-        c.hasStringValue = true;
-    } else if (name == "number-columns-repeated") {
-        c.repeat = value;
+    // The names as LibreOffice writes them first, then by local name.
+    std::string_view name = qualifiedName;
+    if (name.starts_with("office:"))
+        name.remove_prefix(7);
+    else if (name == "calcext:value-type")
+        return void(c.calcextType = value);  // LibreOffice's own, beside office:value-type
+    else if (name.starts_with("table:"))
+        name.remove_prefix(6);
+    else
+        name = localPart(name);
+    switch (name.size()) {
+    case 5:
+        if (name == "value") c.value = value;
+        break;
+    case 10:
+        if (name == "value-type")
+            c.valueType = value;
+        else if (name == "date-value")
+            c.dateValue = value;
+        else if (name == "time-value")
+            c.timeValue = value;
+        break;
+    case 12:
+        if (name == "string-value") {
+            c.stringValue = value;
+            c.hasStringValue = true;
+        }
+        break;
+    case 13:
+        if (name == "boolean-value") c.booleanValue = value;
+        break;
+    case 23:
+        if (name == "number-columns-repeated") c.repeat = value;
+        break;
+    default: break;
     }
 }
 

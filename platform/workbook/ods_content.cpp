@@ -50,8 +50,8 @@ ContentHandler::Place ContentHandler::placeOf(Place parent, std::string_view nam
         if (name != "table") return Place::Skipped;
         const std::size_t index = tables_++;
         if (walk_.tables)
-            walk_.tables->push_back({std::string(valueOr(attribute(atts, "name"))),
-                                     std::string(valueOr(attribute(atts, "style-name")))});
+            walk_.tables->push_back(
+                {std::string(valueOr(attribute(atts, "name"))), std::string(valueOr(attribute(atts, "style-name")))});
         if (!walk_.cells || index != walk_.target) return Place::Skipped;
         walk_.found = true;
         return Place::Table;

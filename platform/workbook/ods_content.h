@@ -49,18 +49,18 @@ public:
 
 private:
     enum class Place : std::uint8_t {
-        Document,       // the root element
-        Styles,         // <office:automatic-styles>
-        TableStyle,     // a <style:style> of family "table"
-        Body,           // <office:body>
-        Spreadsheet,    // <office:spreadsheet>
-        Table,          // the table being read
-        RowGroup,       // header rows, row groups: rows inside
-        Row,            // <table:table-row>
-        Cell,           // a cell whose paragraphs are read
-        Paragraph,      // <text:p>, <text:h> of such a cell
-        Inline,         // a span, link or field inside a paragraph: its text counts
-        Skipped,        // anything else, with all inside it
+        Document,     // the root element
+        Styles,       // <office:automatic-styles>
+        TableStyle,   // a <style:style> of family "table"
+        Body,         // <office:body>
+        Spreadsheet,  // <office:spreadsheet>
+        Table,        // the table being read
+        RowGroup,     // header rows, row groups: rows inside
+        Row,          // <table:table-row>
+        Cell,         // a cell whose paragraphs are read
+        Paragraph,    // <text:p>, <text:h> of such a cell
+        Inline,       // a span, link or field inside a paragraph: its text counts
+        Skipped,      // anything else, with all inside it
     };
     Place placeOf(Place parent, std::string_view name, const char** atts);
     Place tableChild(std::string_view name, const char** atts);

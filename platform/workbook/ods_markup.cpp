@@ -38,9 +38,22 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
 }();
 std::uint8_t classOf(char ch) { return kClasses[static_cast<unsigned char>(ch)]; }
 
+// memcmp(a, b, n) == 0 for the short strings of markup, without a call.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n > 0; ++a, ++b, --n)
+        if (*a != *b) return false;
+    return true;
+}
+
 // Bytes read past the 0 after the bytes held by the wide scans below, which
-// look at 16 bytes at a time; the buffer keeps that many more, zeroed.
-constexpr std::size_t kScanPadding = 16;
+// look at 32 bytes at a time; the buffer keeps that many more.
+constexpr std::size_t kScanPadding = 32;
 
 #if defined(__SSE2__)
 using Bytes = __m128i;
@@ -52,15 +65,17 @@ Bytes between(Bytes v, char lo, char hi) {
     return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
                          _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
 }
-int firstSet(Bytes stop) { return __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(stop)) | 0x10000u); }
 
-// The offset of the first byte at or after `i` that `stop` picks, 16 at a time.
+// The offset of the first byte at or after `i` that `stop` picks, 32 at a
+// time (names and values are mostly shorter, so one round is the rule).
 template <class Stop>
 std::size_t scan(const char* b, std::size_t i, Stop stop) {
     for (;;) {
-        const int k = firstSet(stop(load(b + i)));
-        if (k < 16) return i + static_cast<std::size_t>(k);
-        i += 16;
+        const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(stop(load(b + i))));
+        const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(stop(load(b + i + 16))));
+        const std::uint32_t found = low | high << 16;
+        if (found != 0) return i + static_cast<std::size_t>(__builtin_ctz(found));
+        i += 32;
     }
 }
 #endif
@@ -248,62 +263,9 @@ MarkupReader::Token MarkupReader::textToken() {
     }
 }
 
-// Parses the tag at pos_ ('<'); `next` is the offset after its '>'.
-MarkupReader::Got MarkupReader::parseTag(std::size_t& next) {
-    const char* b = buf_.data();
-    const std::size_t n = len_;
-    std::size_t i = pos_ + 1;
-    tag_.count = 0;
-    tag_.empty = endTag_ = false;
-    if (i < n && b[i] == '/') {
-        endTag_ = true;
-        ++i;
-    }
-    if (i == n) return Got::More;
-    if (!(classOf(b[i]) & kNameStart)) return Got::Refused;  // comments, declarations, instructions
-    const std::size_t nameFrom = i;
-    i = nameEnd(b, i);
-    tag_.name = std::string_view(b + nameFrom, i - nameFrom);
-    for (;;) {
-        const std::size_t spaceFrom = i;
-        while (classOf(b[i]) & kSpace) ++i;
-        if (i == n) return Got::More;
-        if (b[i] == '>') {
-            next = i + 1;
-            return Got::Tag;
-        }
-        if (b[i] == '/') {
-            if (i + 1 == n) return Got::More;
-            if (endTag_ || b[i + 1] != '>') return Got::Refused;
-            tag_.empty = true;
-            next = i + 2;
-            return Got::Tag;
-        }
-        if (i == spaceFrom || endTag_ || !(classOf(b[i]) & kNameStart)) return Got::Refused;
-        const std::size_t attFrom = i;
-        i = nameEnd(b, i);
-        const std::string_view name(b + attFrom, i - attFrom);
-        while (classOf(b[i]) & kSpace) ++i;
-        if (i == n) return Got::More;
-        if (b[i] != '=') return Got::Refused;
-        ++i;
-        while (classOf(b[i]) & kSpace) ++i;
-        if (i == n) return Got::More;
-        const char quote = b[i];
-        if ((quote != '"' && quote != '\'') || tag_.count == kMaxAttributes) return Got::Refused;
-        ++i;
-        for (std::size_t k = 0; k < tag_.count; ++k)
-            if (tag_.atts[k].name == name) return Got::Refused;  // expat's error
-        tag_.atts[tag_.count].name = name;
-        const Got got = attributeValue(i, quote);
-        if (got != Got::Tag) return got;
-        ++tag_.count;
-    }
-}
-
 // The value from `i` to the closing `quote`, into the attribute being read;
 // `i` ends after the quote.
-MarkupReader::Got MarkupReader::attributeValue(std::size_t& i, char quote) {
+inline MarkupReader::Got MarkupReader::attributeValue(std::size_t& i, char quote) {
     const char* b = buf_.data();
     std::size_t j = valueEnd(b, i);
     if (j == len_) return Got::More;
@@ -345,19 +307,82 @@ MarkupReader::Got MarkupReader::attributeValue(std::size_t& i, char quote) {
     return Got::Tag;
 }
 
+// Parses the tag at pos_ ('<'); `next` is the offset after its '>'.
+MarkupReader::Got MarkupReader::parseTag(std::size_t& next) {
+    const char* b = buf_.data();
+    const std::size_t n = len_;
+    std::size_t i = pos_ + 1;
+    tag_.count = 0;
+    tag_.empty = endTag_ = false;
+    if (i < n && b[i] == '/') {
+        endTag_ = true;
+        ++i;
+    }
+    if (i == n) return Got::More;
+    if (!(classOf(b[i]) & kNameStart)) return Got::Refused;  // comments, declarations, instructions
+    const std::size_t nameFrom = i;
+    i = nameEnd(b, i);
+    tag_.name = std::string_view(b + nameFrom, i - nameFrom);
+    for (;;) {
+        const std::size_t spaceFrom = i;
+        if (b[i] == ' ') ++i;  // the usual single blank
+        while (classOf(b[i]) & kSpace) ++i;
+        if (i == n) return Got::More;
+        if (b[i] == '>') {
+            next = i + 1;
+            return Got::Tag;
+        }
+        if (b[i] == '/') {
+            if (i + 1 == n) return Got::More;
+            if (endTag_ || b[i + 1] != '>') return Got::Refused;
+            tag_.empty = true;
+            next = i + 2;
+            return Got::Tag;
+        }
+        if (i == spaceFrom || endTag_ || !(classOf(b[i]) & kNameStart)) return Got::Refused;
+        const std::size_t attFrom = i;
+        i = nameEnd(b, i);
+        const std::string_view name(b + attFrom, i - attFrom);
+        while (classOf(b[i]) & kSpace) ++i;
+        if (i == n) return Got::More;
+        if (b[i] != '=') return Got::Refused;
+        ++i;
+        while (classOf(b[i]) & kSpace) ++i;
+        if (i == n) return Got::More;
+        const char quote = b[i];
+        if ((quote != '"' && quote != '\'') || tag_.count == kMaxAttributes) return Got::Refused;
+        ++i;
+        for (std::size_t k = 0; k < tag_.count; ++k)
+            if (tag_.atts[k].name == name) return Got::Refused;  // expat's error
+        tag_.atts[tag_.count].name = name;
+        const Got got = attributeValue(i, quote);
+        if (got != Got::Tag) return got;
+        ++tag_.count;
+    }
+}
+
 bool MarkupReader::literal(std::string_view s) {
-    if (len_ - pos_ < s.size() || std::memcmp(buf_.data() + pos_, s.data(), s.size()) != 0) return false;
+    if (len_ - pos_ < s.size() || !sameBytes(buf_.data() + pos_, s.data(), s.size())) return false;
     pos_ += s.size();
+    return true;
+}
+
+bool MarkupReader::valueThen(std::string_view& value, std::string_view after) {
+    const char* b = buf_.data();
+    const std::size_t end = valueEnd(b, pos_);
+    if (len_ - end < after.size() || !sameBytes(b + end, after.data(), after.size())) return false;
+    value = std::string_view(b + pos_, end - pos_);
+    pos_ = end + after.size();
     return true;
 }
 
 bool MarkupReader::plainElement(std::string_view open, std::string_view close, std::string_view& text) {
     const char* b = buf_.data();
-    if (len_ - pos_ < open.size() || std::memcmp(b + pos_, open.data(), open.size()) != 0) return false;
+    if (len_ - pos_ < open.size() || !sameBytes(b + pos_, open.data(), open.size())) return false;
     std::size_t i = pos_ + open.size();
     const std::size_t from = i;
     i = plainEnd(b, i);
-    if (len_ - i < close.size() || std::memcmp(b + i, close.data(), close.size()) != 0) return false;
+    if (len_ - i < close.size() || !sameBytes(b + i, close.data(), close.size())) return false;
     text = std::string_view(b + from, i - from);
     pos_ = i + close.size();
     return true;

@@ -66,6 +66,13 @@ public:
     // in what is held; on false nothing was taken and next() reads on.
     // Takes `s` when the bytes held start with it.
     bool literal(std::string_view s);
+    // Takes a run of attribute value bytes (printable ASCII but for quotes,
+    // '<' and '&') into `value`, then `after`.
+    bool valueThen(std::string_view& value, std::string_view after);
+    // Where the reader stands, to go back there when a fast path fails
+    // part way (valid until next() is called).
+    std::size_t mark() const { return pos_; }
+    void reset(std::size_t mark) { pos_ = mark; }
     // Takes `open`, a run of plain character data (printable ASCII but for
     // '<', '&' and ']', tabs and line feeds) and `close`, the run into `text`.
     bool plainElement(std::string_view open, std::string_view close, std::string_view& text);
@@ -75,7 +82,7 @@ private:
     Token tagToken();
     Token textToken();
     Got parseTag(std::size_t& next);
-    Got attributeValue(std::size_t& i, char quote);
+    Got attributeValue(std::size_t& i, char quote) __attribute__((always_inline));
     bool readMore();
 
     package::PartInput& in_;

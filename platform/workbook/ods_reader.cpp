@@ -242,7 +242,8 @@ bool looksLikeFlatOds(const WorkbookFile& file) {
         if (i >= head.size() || head[i] == '>' || head[i] == '/' || eq == std::string::npos || eq + 1 >= head.size())
             return false;
         std::string_view name = std::string_view(head).substr(i, eq - i);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\n')) name.remove_suffix(1);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\n'))
+            name.remove_suffix(1);
         std::size_t q = eq + 1;
         while (q < head.size() && (head[q] == ' ' || head[q] == '\t' || head[q] == '\n' || head[q] == '\r')) ++q;
         const char quote = q < head.size() ? head[q] : '\0';

@@ -65,7 +65,8 @@ public:
                 }
                 const std::size_t i = index++;
                 if (walk_.tables)
-                    walk_.tables->push_back({std::string(attributeOf(t, "name")), std::string(attributeOf(t, "style-name"))});
+                    walk_.tables->push_back(
+                        {std::string(attributeOf(t, "name")), std::string(attributeOf(t, "style-name"))});
                 if (walk_.cells && i == walk_.target) {
                     walk_.found = true;
                     return t.empty || table();  // the rest holds nothing of this table
@@ -81,8 +82,19 @@ private:
     bool skip() { return r_.tag().empty || r_.skipElement(); }
 
     bool table() {
+        // The usual row start, as LibreOffice writes it: a style and nothing else.
+        static constexpr std::string_view kRow = "<table:table-row table:style-name=\"";
         OpenNames groups;
         for (;;) {
+            const std::size_t mark = r_.mark();
+            std::string_view style;
+            if (r_.literal(kRow)) {
+                if (r_.valueThen(style, "\">")) {
+                    if (!row({}, false)) return false;
+                    continue;
+                }
+                r_.reset(mark);
+            }
             switch (r_.next()) {
             case Token::Text: break;
             case Token::Refused: return false;
@@ -94,7 +106,7 @@ private:
                 const Tag& t = r_.tag();
                 const std::string_view name = localPart(t.name);
                 if (name == "table-row") {
-                    if (!row()) return false;
+                    if (!row(attributeOf(t, "number-rows-repeated"), t.empty)) return false;
                 } else if (isRowGroup(name)) {
                     if (!t.empty && !groups.push(t.name)) return false;
                 } else if (!skip()) {
@@ -106,11 +118,17 @@ private:
         }
     }
 
-    bool row() {
+    // A row whose start tag was read, with its table:number-rows-repeated.
+    bool row(std::string_view repeat, bool empty) {
         TableCells& cells = *walk_.cells;
-        cells.startRow(attributeOf(r_.tag(), "number-rows-repeated"));
-        if (!r_.tag().empty) {
+        cells.startRow(repeat);
+        if (!empty) {
             for (bool open = true; open;) {
+                switch (usualCell()) {
+                case Usual::Read: continue;
+                case Usual::Refused: return false;
+                case Usual::No: break;
+                }
                 switch (r_.next()) {
                 case Token::Text: break;
                 case Token::Refused: return false;
@@ -134,14 +152,45 @@ private:
         return true;
     }
 
+    // A cell whose start tag next() just read.
     bool cell(bool covered) {
-        TableCells& cells = *walk_.cells;
         const Tag& t = r_.tag();
         CellStart c;
         c.covered = covered;
         for (std::size_t i = 0; i < t.count; ++i) takeCellAttribute(c, t.atts[i].name, t.atts[i].value);
+        return cellContent(c, t.empty);
+    }
+
+    enum class Usual : std::uint8_t { No, Read, Refused };
+
+    // The usual cells first, exactly as LibreOffice writes them: a number
+    // and a text, start tag and all; anything else goes through next().
+    Usual usualCell() {
+        static constexpr std::string_view kNumber = "<table:table-cell office:value-type=\"float\" office:value=\"";
+        static constexpr std::string_view kNumberEnd = "\" calcext:value-type=\"float\">";
+        static constexpr std::string_view kText =
+            "<table:table-cell office:value-type=\"string\" calcext:value-type=\"string\">";
+        CellStart c;
+        const std::size_t mark = r_.mark();
+        if (r_.literal(kNumber)) {
+            if (!r_.valueThen(c.value, kNumberEnd)) {
+                r_.reset(mark);
+                return Usual::No;
+            }
+            c.valueType = c.calcextType = "float";
+        } else if (r_.literal(kText)) {
+            c.valueType = c.calcextType = "string";
+        } else {
+            return Usual::No;
+        }
+        return cellContent(c, false) ? Usual::Read : Usual::Refused;
+    }
+
+    // The content of a cell whose start tag was read, and its end tag.
+    bool cellContent(const CellStart& c, bool empty) {
+        TableCells& cells = *walk_.cells;
         cells.startCell(c);
-        if (!t.empty) {
+        if (!empty) {
             // The usual shape first, as it is written: one paragraph of plain text.
             std::string_view text;
             if (r_.plainElement("<text:p>", "</text:p>", text)) {
@@ -149,7 +198,7 @@ private:
                     cells.startParagraph();
                     cells.text(text);
                 }
-                if (r_.literal(covered ? "</table:covered-table-cell>" : "</table:table-cell>")) {
+                if (r_.literal(c.covered ? "</table:covered-table-cell>" : "</table:table-cell>")) {
                     cells.endCell();
                     return true;
                 }
@@ -159,7 +208,7 @@ private:
                 case Token::Text: break;
                 case Token::Refused: return false;
                 case Token::End:
-                    if (localPart(r_.tag().name) != (covered ? "covered-table-cell" : "table-cell")) return false;
+                    if (localPart(r_.tag().name) != (c.covered ? "covered-table-cell" : "table-cell")) return false;
                     open = false;
                     break;
                 case Token::Start: {

@@ -35,7 +35,9 @@ constexpr std::array kFormats = {
 const FormatReader& formatOf(const WorkbookFile& file) {
     for (const FormatReader& format : kFormats)
         if (format.recognises(file)) return format;
-    file.fail("this is not a workbook (.xlsx, .xls, .ods) or delimited text (.csv, .tsv, .txt)");
+    file.fail(
+        "this is not a workbook (.xlsx or .xls), an OpenDocument spreadsheet (.ods) or delimited text (.csv, "
+        ".tsv, .txt)");
 }
 
 }  // namespace velorin::workbook
