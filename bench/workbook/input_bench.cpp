@@ -7,7 +7,8 @@
 //   each cell, its text in a paragraph, the repeated empty rows and columns
 //   at the end), with a second small sheet; measured: listing the sheets,
 //   inflating content.xml alone (the floor), reading "Data" from the opened
-//   workbook, and the whole readSheet(path, "Data") (open, list, read);
+//   workbook into a table (and, to tell the reader's part, walking its cells
+//   only), and the whole readSheet(path, "Data") (open, list, read);
 // - a .csv of about 3 MB with numbers to four decimals, read whole.
 // The bars: reading the .ods sheet in at most twice the time of inflating
 // its content.xml; the .csv in under 40 ms.
@@ -188,6 +189,21 @@ void BM_OdsReadOpenedSheet(benchmark::State& state) {
     }
 }
 
+// The reader's own part of that: the cells walked into a sink that only counts them.
+struct CountingSink : wb::CellSink {
+    std::size_t n = 0;
+    void cell(const wb::RawCell&) override { ++n; }
+};
+void BM_OdsWalkOpenedSheet(benchmark::State& state) {
+    const std::string path = odsFile();
+    wb::Workbook book(path);
+    for (auto _ : state) {
+        CountingSink s;
+        book.readSheet("Data", s);
+        benchmark::DoNotOptimize(s.n);
+    }
+}
+
 // What a sheet pick costs: open, list, read.
 void BM_OdsReadSheet(benchmark::State& state) {
     const std::string path = odsFile();
@@ -203,25 +219,10 @@ void BM_CsvReadSheet(benchmark::State& state) {
 BENCHMARK(BM_OdsInflateContentOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OdsListSheets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OdsReadOpenedSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OdsWalkOpenedSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OdsReadSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvReadSheet)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 BENCHMARK_MAIN();
-namespace {
-struct NullSink : wb::CellSink {
-    std::size_t n = 0;
-    void cell(const wb::RawCell&) override { ++n; }
-};
-void BM_OdsReadOpenedNullSink(benchmark::State& state) {
-    const std::string path = odsFile();
-    wb::Workbook book(path);
-    for (auto _ : state) {
-        NullSink s;
-        book.readSheet("Data", s);
-        benchmark::DoNotOptimize(s.n);
-    }
-}
-BENCHMARK(BM_OdsReadOpenedNullSink)->Unit(benchmark::kMillisecond);
-}  // namespace

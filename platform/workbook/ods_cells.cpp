@@ -214,6 +214,16 @@ std::uint64_t parseRepeat(std::string_view s) {
 TableCells::TableCells(CellSink& sink, const Limits& limits, std::string display, std::string part)
     : sink_(sink), limits_(limits), display_(std::move(display)), part_(std::move(part)) {}
 
+namespace {
+class NoSink : public CellSink {
+public:
+    void cell(const RawCell&) override {}
+};
+NoSink noSink;
+}  // namespace
+
+TableCells::TableCells(PassOver) : sink_(noSink), passOver_(true) {}
+
 void TableCells::fail(const std::string& why) const { throw WorkbookError(display_ + ": " + why); }
 
 void TableCells::tooMuchText() const {
@@ -248,7 +258,7 @@ void TableCells::startCell(const CellStart& c) {
     fromParagraphs_ = false;
     firstParagraph_ = true;
     text_.clear();
-    if (c.covered) return;
+    if (c.covered || passOver_) return;
     if (c.calcextType == "error") {
         // LibreOffice writes an error as a text cell with an empty value;
         // the cell shows the error's text ("#DIV/0!").

@@ -82,6 +82,10 @@ class TableCells {
 public:
     // `display` and `part` name the file and the part in messages.
     TableCells(CellSink& sink, const Limits& limits, std::string display, std::string part);
+    // The cells of a table passed over: its markup is walked, no cell is
+    // kept or handed on.
+    struct PassOver {};
+    explicit TableCells(PassOver);
 
     // A <table:table-row> with its table:number-rows-repeated; then its end.
     void startRow(std::string_view repeat);
@@ -118,6 +122,7 @@ private:
     [[noreturn]] void tooMuchText() const;
 
     CellSink& sink_;
+    bool passOver_ = false;
     Limits limits_;
     std::string display_, part_;
     std::uint64_t row_ = 0, col_ = 0;  // where the next row or cell goes

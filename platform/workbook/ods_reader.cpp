@@ -121,13 +121,14 @@ public:
 
     void readSheet(std::size_t index, CellSink& sink) override {
         std::uint64_t passedOn = 0;
-        if (parser_ == Parser::Fast) {
+        if (parser_ != Parser::ExpatOnly) {
             TableCells cells(sink, limits_, pkg_.display(), kContent);
             ContentWalk walk{nullptr, &cells, index};
             ContentHandler handler(walk, true);
             SpreadsheetScanner scanner(walk);
             const xml::Outcome outcome = xml::parsePart(pkg_, kContent, handler, scanner);
             if (outcome != xml::Outcome::ScannerDeclined) return checkFound(walk);
+            checkScannerAlone();
             passedOn = cells.emitted();
         }
         SkipFirstCells rest(sink, passedOn);
@@ -142,15 +143,22 @@ private:
     void list() {
         std::vector<TableInfo> tables;
         ContentWalk walk{&tables};
-        ContentHandler handler(walk, parser_ == Parser::Fast);
+        ContentHandler handler(walk, parser_ != Parser::ExpatOnly);
         SpreadsheetScanner scanner(walk);
-        if (parser_ == Parser::Fast &&
-            xml::parsePart(pkg_, kContent, handler, scanner) != xml::Outcome::ScannerDeclined)
-            return void(sheets_ = sheetsOf(tables, handler.hiddenStyles()));
+        if (parser_ != Parser::ExpatOnly) {
+            if (xml::parsePart(pkg_, kContent, handler, scanner) != xml::Outcome::ScannerDeclined)
+                return void(sheets_ = sheetsOf(tables, handler.hiddenStyles()));
+            checkScannerAlone();
+        }
         tables.clear();
         ContentHandler again(walk, false);
         xml::parsePart(pkg_, kContent, again);
         sheets_ = sheetsOf(tables, again.hiddenStyles());
+    }
+
+    void checkScannerAlone() const {
+        if (parser_ == Parser::ScannerOnly)
+            throw WorkbookError(pkg_.display() + ": the fast scanner gave up on content.xml");
     }
 
     void checkFound(const ContentWalk& walk) const {

@@ -29,8 +29,9 @@ bool looksLikeOds(const WorkbookFile& file);
 bool looksLikeFlatOds(const WorkbookFile& file);
 
 // How content.xml is parsed: the fast scanner with expat as its fallback, or
-// expat alone (tests compare them).
-enum class Parser { Fast, ExpatOnly };
+// expat alone, or (for tests that check the scanner takes what writers
+// write) the scanner alone, failing where it would give up.
+enum class Parser { Fast, ExpatOnly, ScannerOnly };
 
 // Both throw WorkbookError with a message that starts with the file's name.
 std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file, const Limits& limits, Parser parser = Parser::Fast);

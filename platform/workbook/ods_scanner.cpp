@@ -49,14 +49,17 @@ class SpreadsheetScanner::Walk {
 public:
     Walk(ContentWalk& walk, MarkupReader& r) : walk_(walk), r_(r) {}
 
-    // The content of <office:spreadsheet>: its tables, listed or read.
-    bool spreadsheet() {
+    // The content of <office:spreadsheet> (`element`: its name as the start
+    // tag has it): its tables, listed, or passed over up to the one read.
+    bool spreadsheet(std::string_view element) {
+        const std::string name(element);
+        TableCells passOver{TableCells::PassOver{}};
         std::size_t index = 0;
         for (;;) {
             switch (r_.next()) {
             case Token::Text: break;
             case Token::Refused: return false;
-            case Token::End: return localPart(r_.tag().name) == "spreadsheet";
+            case Token::End: return r_.tag().name == name;
             case Token::Start: {
                 const Tag& t = r_.tag();
                 if (localPart(t.name) != "table") {
@@ -67,11 +70,13 @@ public:
                 if (walk_.tables)
                     walk_.tables->push_back(
                         {std::string(attributeOf(t, "name")), std::string(attributeOf(t, "style-name"))});
-                if (walk_.cells && i == walk_.target) {
+                const bool read = walk_.cells && i == walk_.target;
+                cells_ = read ? walk_.cells : &passOver;
+                if (!t.empty && !table()) return false;
+                if (read) {
                     walk_.found = true;
-                    return t.empty || table();  // the rest holds nothing of this table
+                    return true;  // the rest holds nothing of this table
                 }
-                if (!skip()) return false;
                 break;
             }
             }
@@ -81,16 +86,18 @@ public:
 private:
     bool skip() { return r_.tag().empty || r_.skipElement(); }
 
+    // A table whose start tag was just read: its rows, also inside row groups.
     bool table() {
         // The usual row start, as LibreOffice writes it: a style and nothing else.
         static constexpr std::string_view kRow = "<table:table-row table:style-name=\"";
+        tableName_ = r_.tag().name;
         OpenNames groups;
         for (;;) {
             const std::size_t mark = r_.mark();
             std::string_view style;
             if (r_.literal(kRow)) {
                 if (r_.valueThen(style, "\">")) {
-                    if (!row({}, false)) return false;
+                    if (!row("table:table-row", {}, false)) return false;
                     continue;
                 }
                 r_.reset(mark);
@@ -99,14 +106,15 @@ private:
             case Token::Text: break;
             case Token::Refused: return false;
             case Token::End:
-                if (groups.empty()) return localPart(r_.tag().name) == "table";
+                if (groups.empty()) return r_.tag().name == tableName_;
                 if (!groups.pop(r_.tag().name)) return false;
                 break;
             case Token::Start: {
                 const Tag& t = r_.tag();
                 const std::string_view name = localPart(t.name);
                 if (name == "table-row") {
-                    if (!row(attributeOf(t, "number-rows-repeated"), t.empty)) return false;
+                    rowName_ = t.name;
+                    if (!row(rowName_, attributeOf(t, "number-rows-repeated"), t.empty)) return false;
                 } else if (isRowGroup(name)) {
                     if (!t.empty && !groups.push(t.name)) return false;
                 } else if (!skip()) {
@@ -118,10 +126,9 @@ private:
         }
     }
 
-    // A row whose start tag was read, with its table:number-rows-repeated.
-    bool row(std::string_view repeat, bool empty) {
-        TableCells& cells = *walk_.cells;
-        cells.startRow(repeat);
+    // A row whose start tag `name` was read, with its table:number-rows-repeated.
+    bool row(std::string_view name, std::string_view repeat, bool empty) {
+        cells_->startRow(repeat);
         if (!empty) {
             for (bool open = true; open;) {
                 switch (usualCell()) {
@@ -133,13 +140,13 @@ private:
                 case Token::Text: break;
                 case Token::Refused: return false;
                 case Token::End:
-                    if (localPart(r_.tag().name) != "table-row") return false;
+                    if (r_.tag().name != name) return false;
                     open = false;
                     break;
                 case Token::Start: {
-                    const std::string_view name = localPart(r_.tag().name);
-                    if (name == "table-cell" || name == "covered-table-cell") {
-                        if (!cell(name == "covered-table-cell")) return false;
+                    const std::string_view local = localPart(r_.tag().name);
+                    if (local == "table-cell" || local == "covered-table-cell") {
+                        if (!cell(local == "covered-table-cell")) return false;
                     } else if (!skip()) {
                         return false;
                     }
@@ -148,7 +155,7 @@ private:
                 }
             }
         }
-        cells.endRow();
+        cells_->endRow();
         return true;
     }
 
@@ -158,7 +165,8 @@ private:
         CellStart c;
         c.covered = covered;
         for (std::size_t i = 0; i < t.count; ++i) takeCellAttribute(c, t.atts[i].name, t.atts[i].value);
-        return cellContent(c, t.empty);
+        cellName_ = t.name;
+        return cellContent(c, cellName_, t.empty);
     }
 
     enum class Usual : std::uint8_t { No, Read, Refused };
@@ -183,62 +191,61 @@ private:
         } else {
             return Usual::No;
         }
-        return cellContent(c, false) ? Usual::Read : Usual::Refused;
+        return cellContent(c, "table:table-cell", false) ? Usual::Read : Usual::Refused;
     }
 
-    // The content of a cell whose start tag was read, and its end tag.
-    bool cellContent(const CellStart& c, bool empty) {
-        TableCells& cells = *walk_.cells;
+    // The content of a cell whose start tag `name` was read, and its end tag.
+    bool cellContent(const CellStart& c, std::string_view name, bool empty) {
+        TableCells& cells = *cells_;
         cells.startCell(c);
-        if (!empty) {
-            // The usual shape first, as it is written: one paragraph of plain text.
-            std::string_view text;
-            if (r_.plainElement("<text:p>", "</text:p>", text)) {
-                if (cells.wantsParagraphs()) {
-                    cells.startParagraph();
-                    cells.text(text);
-                }
-                if (r_.literal(c.covered ? "</table:covered-table-cell>" : "</table:table-cell>")) {
-                    cells.endCell();
-                    return true;
-                }
-            }
-            for (bool open = true; open;) {
-                switch (r_.next()) {
-                case Token::Text: break;
-                case Token::Refused: return false;
-                case Token::End:
-                    if (localPart(r_.tag().name) != (c.covered ? "covered-table-cell" : "table-cell")) return false;
-                    open = false;
-                    break;
-                case Token::Start: {
-                    const std::string_view name = localPart(r_.tag().name);
-                    if ((name == "p" || name == "h") && cells.wantsParagraphs()) {
-                        cells.startParagraph();
-                        if (!r_.tag().empty && !paragraph()) return false;
-                    } else if (!skip()) {
-                        return false;
-                    }
-                    break;
-                }
-                }
-            }
-        }
+        if (!empty && !cellParagraphs(name)) return false;
         cells.endCell();
         return true;
     }
 
+    bool cellParagraphs(std::string_view name) {
+        TableCells& cells = *cells_;
+        // The usual shape first, as it is written: one paragraph of plain text.
+        std::string_view text;
+        if (r_.plainElement("<text:p>", "</text:p>", text)) {
+            if (cells.wantsParagraphs()) {
+                cells.startParagraph();
+                cells.text(text);
+            }
+            const std::size_t mark = r_.mark();
+            if (r_.literal("</") && r_.literal(name) && r_.literal(">")) return true;
+            r_.reset(mark);
+        }
+        for (;;) {
+            switch (r_.next()) {
+            case Token::Text: break;
+            case Token::Refused: return false;
+            case Token::End: return r_.tag().name == name;
+            case Token::Start: {
+                const std::string_view local = localPart(r_.tag().name);
+                if ((local == "p" || local == "h") && cells.wantsParagraphs()) {
+                    cells.startParagraph();
+                    if (!r_.tag().empty && !paragraph()) return false;
+                } else if (!skip()) {
+                    return false;
+                }
+                break;
+            }
+            }
+        }
+    }
+
     // The content of a paragraph whose start tag was just read.
     bool paragraph() {
-        TableCells& cells = *walk_.cells;
-        const std::string name(r_.tag().name);
+        TableCells& cells = *cells_;
+        paragraphName_ = r_.tag().name;
         OpenNames inside;
         for (;;) {
             switch (r_.next()) {
             case Token::Text: cells.text(r_.text()); break;
             case Token::Refused: return false;
             case Token::End:
-                if (inside.empty()) return r_.tag().name == name;
+                if (inside.empty()) return r_.tag().name == paragraphName_;
                 if (!inside.pop(r_.tag().name)) return false;
                 break;
             case Token::Start: {
@@ -263,12 +270,15 @@ private:
 
     ContentWalk& walk_;
     MarkupReader& r_;
+    TableCells* cells_ = nullptr;  // those of the table walked: read, or passed over
+    // The names of the elements open at each level, as their start tags have them.
+    std::string tableName_, rowName_, cellName_, paragraphName_;
 };
 
 bool SpreadsheetScanner::scan(std::string_view element, std::string_view first, package::PartInput& in) {
     if (localPart(element) != "spreadsheet") return false;
     MarkupReader reader(first, in);
-    return Walk(walk_, reader).spreadsheet();
+    return Walk(walk_, reader).spreadsheet(element);
 }
 
 }  // namespace velorin::workbook::ods

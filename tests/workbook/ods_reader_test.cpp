@@ -151,6 +151,18 @@ TEST(OdsCells, TheFastScannerGivesWhatExpatGives) {
             EXPECT_EQ(fast, cellsWith(fixture(name), i, ods::Parser::ExpatOnly));
         }
     }
+    // What writers write, the scanner takes alone: it gives up only on rarer markup.
+    for (const std::string& name : kReadable) {
+        if (name == "ods_fallback.ods") continue;
+        SCOPED_TRACE(name);
+        const wb::WorkbookFile file(fixture(name));
+        const auto book = ods::open(file, {}, ods::Parser::ScannerOnly);
+        for (std::size_t i = 0; i < book->sheets().size(); ++i) {
+            wb::CellWindow window(100, 100);
+            EXPECT_NO_THROW(book->readSheet(i, window)) << "sheet " << i;
+        }
+    }
+    EXPECT_THROW(cellsWith(fixture("ods_fallback.ods"), 0, ods::Parser::ScannerOnly), wb::WorkbookError);
     // The comment after thirty rows sends the rest to expat: no cell twice, none lost.
     const auto fallback = cellsWith(fixture("ods_fallback.ods"), 0, ods::Parser::Fast);
     ASSERT_EQ(fallback.size(), 2u + 50 * 2 + 2);
@@ -413,7 +425,7 @@ TEST(OdsCells, MarkupFallingAcrossTheChunksOfThePartReadsAsExpatReadsIt) {
             "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">" +
             std::string(shift, ' ') + "<office:body><office:spreadsheet><table:table table:name=\"Big\">" + rows +
             "</table:table></office:spreadsheet></office:body></office:document-content>");
-        const auto fast = cellsWith(file.path(), 0, ods::Parser::Fast);
+        const auto fast = cellsWith(file.path(), 0, ods::Parser::ScannerOnly);
         ASSERT_EQ(fast.size(), 4000u * 3 + 8);
         EXPECT_EQ(fast, cellsWith(file.path(), 0, ods::Parser::ExpatOnly));
         EXPECT_EQ(fast[1].text, "r&d \xc3\xa9\n\xf0\x9f\x98\x80  ");
