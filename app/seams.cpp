@@ -140,9 +140,19 @@ void QtSeams::inform(QWidget* parent, const QString& title, const QString& text)
     runBox(parent, QMessageBox::Information, title, text, QMessageBox::Ok);
 }
 
+// The open dialog's file types: the formats the reader knows first, and
+// every file, which is the one selected, so that a workbook with a name of
+// its own (or none) can still be picked.
+constexpr const char* kWorkbookFilter = "Workbooks (*.xlsx *.xlsm *.xls *.ods *.csv *.tsv *.txt)";
+constexpr const char* kAllFilesFilter = "All files (*)";
+
 QString QtSeams::openFileName(QWidget* parent) {
-    // No title, filter or start directory of ours: the dialog's own defaults.
-    return withoutToolkitSettings([parent] { return QFileDialog::getOpenFileName(parent); });
+    // No title or start directory of ours: the dialog's own defaults.
+    return withoutToolkitSettings([parent] {
+        QString selected = QString::fromLatin1(kAllFilesFilter);
+        const QString filters = QString::fromLatin1(kWorkbookFilter) + QStringLiteral(";;") + selected;
+        return QFileDialog::getOpenFileName(parent, QString(), QString(), filters, &selected);
+    });
 }
 
 Seams::SaveChoice QtSeams::saveFileName(QWidget* parent, const QString& title, const QStringList& filters) {

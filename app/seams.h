@@ -24,7 +24,8 @@ public:
     virtual void warn(QWidget* parent, const QString& title, const QString& text) = 0;
     // Information icon, one OK button.
     virtual void inform(QWidget* parent, const QString& title, const QString& text) = 0;
-    // The toolkit's open-file dialog with its own defaults; "" when cancelled.
+    // The toolkit's open-file dialog offering the workbook types and all files
+    // (all files selected), otherwise with its own defaults; "" when cancelled.
     // The real one neither reads nor writes the toolkit's settings file.
     virtual QString openFileName(QWidget* parent) = 0;
 

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         if (book.sheets().empty()) throw wb::WorkbookError(wb::displayName(path) + ": the workbook holds no worksheet");
         JsonOut out;
         out.raw("{\"file\": ").string(wb::displayName(path)).raw(", \"format\": ");
-        out.raw(book.format() == wb::WorkbookFormat::Xlsx ? "\"xlsx\"" : "\"xls\"");
+        out.string(book.formatName());
         out.raw(", \"reader\": \"velorin\", \"error\": null, \"max_text_bytes\": ").integer(kMaxTextBytes);
         out.raw(",\n \"sheets\": [");
         for (std::size_t i = 0; i < book.sheets().size(); ++i) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/workbook/delimited_reader.h"
+#include "platform/workbook/ods_reader.h"
 #include "platform/workbook/xls_compound.h"
 #include "platform/workbook/xls_reader.h"
 #include "platform/workbook/xlsx_reader.h"
@@ -11,21 +13,31 @@ namespace velorin::workbook {
 
 namespace {
 
-// Tried in order; the first that recognises the file's head reads it. A
+bool zipHead(const WorkbookFile& file) { return package::looksLikeZip(file.head()); }
+bool xlsHead(const WorkbookFile& file) { return xls::looksLikeXls(file.head()); }
+
+// Tried in order; the first that recognises the file reads it. An .ods is a
+// zip too, told from an .xlsx by its mimetype entry, so it comes first. A
 // password-protected .xlsx is a compound file holding an "EncryptedPackage"
 // stream instead of a workbook stream: the .xls reader, which opens the
-// compound file anyway, says it is encrypted.
+// compound file anyway, says it is encrypted. Delimited text has no mark of
+// its own: its name tells it, once the content is none of the others'.
 constexpr std::array kFormats = {
-    FormatReader{WorkbookFormat::Xlsx, "xlsx", package::looksLikeZip, xlsx::open},
-    FormatReader{WorkbookFormat::Xls, "xls", xls::looksLikeXls, xls::open},
+    FormatReader{WorkbookFormat::Ods, "ods", ods::looksLikeOds, ods::open},
+    FormatReader{WorkbookFormat::Xlsx, "xlsx", zipHead, xlsx::open},
+    FormatReader{WorkbookFormat::Xls, "xls", xlsHead, xls::open},
+    FormatReader{WorkbookFormat::FlatOds, "fods", ods::looksLikeFlatOds, ods::openFlat},
+    FormatReader{WorkbookFormat::DelimitedText, "delimited", delimited::hasTextExtension, delimited::open},
 };
 
 }  // namespace
 
 const FormatReader& formatOf(const WorkbookFile& file) {
     for (const FormatReader& format : kFormats)
-        if (format.recognises(file.head())) return format;
-    file.fail("this is not a workbook (.xlsx or .xls)");
+        if (format.recognises(file)) return format;
+    file.fail(
+        "this is not a workbook (.xlsx or .xls), an OpenDocument spreadsheet (.ods) or delimited text (.csv, "
+        ".tsv, .txt)");
 }
 
 }  // namespace velorin::workbook

@@ -18,22 +18,24 @@
 
 namespace velorin::workbook {
 
-enum class WorkbookFormat { Xlsx, Xls };
+enum class WorkbookFormat { Xlsx, Xls, Ods, FlatOds, DelimitedText };
 
-// One format: how a file of it begins, and its reader. A reader is handed
+// One format: how its files are told, and its reader. A reader is handed
 // the file opened once by the front door; it throws WorkbookError with a
 // message that starts with the file's name.
 struct FormatReader {
     WorkbookFormat format;
     std::string_view name;  // as the dump tool shows it: "xlsx"
-    // True when the file's first bytes (WorkbookFile::head) are this format's.
-    bool (*recognises)(std::span<const std::uint8_t> head);
+    // True when the file is this format's: by its first bytes
+    // (WorkbookFile::head) or more of its content, for delimited text by its name.
+    bool (*recognises)(const WorkbookFile& file);
     // The workbook opened for reading, its worksheets listed.
     std::unique_ptr<OpenedWorkbook> (*open)(const WorkbookFile& file);
 };
 
-// The reader of the file's format, told by its first bytes, never by its
-// name; throws WorkbookError when no format knows them.
+// The reader of the file's format, told by its content, and by its name only
+// when the content is no format's (delimited text); throws WorkbookError
+// when no format knows the file.
 const FormatReader& formatOf(const WorkbookFile& file);
 
 // A workbook opened once: its format told and its worksheets listed when it
@@ -47,6 +49,7 @@ public:
     Workbook& operator=(const Workbook&) = delete;
 
     WorkbookFormat format() const { return reader_->format; }
+    std::string_view formatName() const { return reader_->name; }
     const std::vector<SheetInfo>& sheets() const { return book_->sheets(); }
     // Walks the cells of worksheet `index` of sheets() into `sink`.
     void readSheet(std::size_t index, CellSink& sink);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/workbook/file_bytes.h"
 #include "platform/workbook/workbook_error.h"
+#include "platform/workbook/workbook_file.h"
 
 namespace velorin::workbook::xml {
 
@@ -243,6 +245,38 @@ bool parsePart(const ZipPackage& pkg, const std::string& part, XmlHandler& h) {
 
 Outcome parsePart(const ZipPackage& pkg, const std::string& part, XmlHandler& h, ContentScanner& scanner) {
     return parse(pkg, part, h, &scanner);
+}
+
+void parseFile(const WorkbookFile& file, XmlHandler& h) {
+    const FileBytes bytes(file);
+    ParserGuard guard{XML_ParserCreate(nullptr)};
+    if (guard.p == nullptr) file.fail("not enough memory to read the document");
+    ParseContext ctx;
+    ctx.parser = guard.p;
+    ctx.handler = &h;
+    setUp(guard.p, ctx);
+    const auto damagedAt = [&](const std::string& why) {
+        file.fail("the XML is damaged at line " + std::to_string(XML_GetCurrentLineNumber(guard.p)) + " (" + why + ")");
+    };
+    std::uint64_t offset = 0, quiet = 0, eventsBefore = 0;
+    for (;;) {
+        auto* buf = static_cast<char*>(XML_GetBuffer(guard.p, kChunkBytes));
+        if (buf == nullptr) file.fail("not enough memory to read the document");
+        const std::size_t n = bytes.readAt(offset, buf, static_cast<std::size_t>(kChunkBytes));
+        offset += n;
+        const XML_Status st = XML_ParseBuffer(guard.p, static_cast<int>(n), n == 0);
+        if (ctx.failure) std::rethrow_exception(ctx.failure);
+        if (ctx.doctype) file.fail("the XML holds a document type declaration, which is refused");
+        if (ctx.tooDeep) damagedAt("elements nested more than " + std::to_string(kMaxDepth) + " deep");
+        if (h.done) return;
+        if (st == XML_STATUS_ERROR) damagedAt(XML_ErrorString(XML_GetErrorCode(guard.p)));
+        if (n == 0) return;
+        quiet = ctx.events == eventsBefore ? quiet + n : 0;
+        eventsBefore = ctx.events;
+        if (quiet > kMaxQuietBytes)
+            damagedAt("a tag, comment or other markup runs over more than " + std::to_string(kMaxQuietBytes >> 20) +
+                      " MiB");
+    }
 }
 
 }  // namespace velorin::workbook::xml

@@ -67,4 +67,9 @@ enum class Outcome { Missing, Parsed, ScannerDeclined };
 // when the part is plain UTF-8.
 Outcome parsePart(const ZipPackage& pkg, const std::string& part, XmlHandler& h, ContentScanner& scanner);
 
+// Streams a file that is one XML document (not a zip part, such as a flat
+// OpenDocument file) through `h`, under the same bounds as a part. Throws
+// WorkbookError for damaged XML or a document type declaration.
+void parseFile(const WorkbookFile& file, XmlHandler& h);
+
 }  // namespace velorin::workbook::xml

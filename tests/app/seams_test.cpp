@@ -159,6 +159,10 @@ TEST(QtSeams, TheOpenFileDialogGivesThePathOrNothingWhenCancelled) {
                    auto* dialog = qobject_cast<QFileDialog*>(m);
                    ASSERT_NE(dialog, nullptr);
                    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+                   // The workbook types are offered first; every file shows.
+                   EXPECT_EQ(dialog->nameFilters(),
+                             QStringList({"Workbooks (*.xlsx *.xlsm *.xls *.ods *.csv *.tsv *.txt)", "All files (*)"}));
+                   EXPECT_EQ(dialog->selectedNameFilter(), "All files (*)");
                    dialog->setDirectory(dir.path());
                    dialog->selectFile(file);
                    QMetaObject::invokeMethod(dialog, "accept");

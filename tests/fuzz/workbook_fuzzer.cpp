@@ -1,8 +1,10 @@
 // libFuzzer target for the workbook reader: the input bytes become a file,
 // which is listed and whose every sheet is read, as the program would. Any
 // outcome but a result or a WorkbookError (a crash, a sanitizer report, a
-// hang, runaway memory) is a finding. Built twice, as fuzz_xls and fuzz_xlsx,
-// which differ only in their seeds and the temporary file's extension.
+// hang, runaway memory) is a finding. Built as fuzz_xls, fuzz_xlsx, fuzz_ods
+// and fuzz_csv, which differ only in their seeds and the temporary file's
+// extension (which lets a file with no other format's content be read as
+// delimited text).
 #include <unistd.h>
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // workbook-dump, run as users run it, on small fixtures: what it writes for
 // long texts and repeated cells, for a sheet it cannot read and for a
-// workbook without a worksheet.
+// workbook without a worksheet; and the OpenDocument and text formats.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,4 +90,38 @@ TEST(WorkbookDump, ReadsEverySheetOfAnXls) {
     for (const char* sheet : {"\"Data\"", "\"Hidden\"", "\"Очень скрытый\""})
         EXPECT_NE(r.out.find(std::string("{\"name\": ") + sheet), std::string::npos) << sheet;
     EXPECT_NE(r.out.find("[1, 1, \"n\", -42]"), std::string::npos);
+}
+
+TEST(WorkbookDump, ReadsOpenDocumentAndDelimitedTextInTheSameJson) {
+    struct Case {
+        const char* file;
+        const char* format;
+        std::vector<std::string> parts;  // pieces of the JSON, in order
+    };
+    const std::vector<Case> cases = {
+        {"libreoffice.ods",
+         "ods",
+         {"{\"name\": \"Calc\", \"hidden\": false, \"cells\": [", "[1, 2, \"e\", \"#DIV/0!\"]", "[2, 0, \"b\", true]",
+          "{\"name\": \"Hidden\", \"hidden\": true"}},
+        {"flat.fods", "fods", {"{\"name\": \"Flat\"", "[1, 1, \"n\", 0.25]"}},
+        {"text_semicolon.csv",
+         "delimited",
+         {"{\"name\": \"text_semicolon\", \"hidden\": false, \"cells\": [", "[1, 1, \"n\", 0.25]",
+          "[3, 1, \"s\", \"1,2,3\"]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const DumpRun r = dump(c.file);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("\"format\": \"") + c.format + "\""), std::string::npos) << r.out;
+        std::size_t at = 0;
+        for (const std::string& part : c.parts) {
+            at = r.out.find(part, at);
+            EXPECT_NE(at, std::string::npos) << part << "\n" << r.out;
+            if (at == std::string::npos) break;
+        }
+    }
+    const DumpRun bad = dump("text_unterminated.csv");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "text_unterminated.csv: the quoted field that starts on line 2 is never closed\n");
 }

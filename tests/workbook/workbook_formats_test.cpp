@@ -1,5 +1,6 @@
-// The formats table tells a file's format by its first bytes alone (a file
-// named .xls that is a zip package is read as .xlsx, and so on), and the
+// The formats table tells a file's format by its content alone (a file named
+// .xls that is a zip package is read as .xlsx, and so on), by its name only
+// for delimited text whose content is no other format's, and the
 // OOXML helpers that the .xlsx reader shares decode escapes, surrogate pairs
 // and relationship targets.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,15 @@ public:
 private:
     fs::path path_;
 };
+
+std::string fixtureBytes(const std::string& name) {
+    std::ifstream in(std::string(VELORIN_FIXTURES) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string kNotAWorkbook =
+    ": this is not a workbook (.xlsx or .xls), an OpenDocument spreadsheet (.ods) or delimited text (.csv, .tsv, "
+    ".txt)";
 
 std::string bytes(std::initializer_list<int> b) {
     std::string s;
@@ -60,6 +71,19 @@ TEST(WorkbookFormats, TheFirstBytesTellTheFormatWhateverTheName) {
         {"bof_of_no_biff_version", bytes({0x09, 0x06, 0x10, 0x00}), nullptr},
         {"short_bof", std::string("\x09\x08", 2), nullptr},
         {"text", "Sample,Q,F,L\n1,2,3,4\n", nullptr},
+        {"xlsx_package", fixtureBytes("basic.xlsx"), "xlsx"},
+        {"ods_package", fixtureBytes("odfpy.ods"), "ods"},
+        {"ods_mimetype_not_first", fixtureBytes("ods_mimetype_deflated.ods"), "ods"},
+        {"odf_text_document", fixtureBytes("ods_other_kind.ods"), "ods"},  // refused by name when opened
+        {"flat_ods", fixtureBytes("flat.fods"), "fods"},
+        {"flat_odf_text",
+         "<?xml version=\"1.0\"?><office:document office:mimetype=\"application/"
+         "vnd.oasis.opendocument.text\"/>",
+         nullptr},
+        {"xml_other_root",
+         "<?xml version=\"1.0\"?><!-- x --><office:document-content office:mimetype=\"" +
+             std::string("application/vnd.oasis.opendocument.spreadsheet\"/>"),
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -76,7 +100,42 @@ TEST(WorkbookFormats, TheFirstBytesTellTheFormatWhateverTheName) {
             EXPECT_EQ(detectFormat(file.path()), format.format);
         } catch (const WorkbookError& e) {
             EXPECT_EQ(c.name, nullptr) << e.what();
-            EXPECT_EQ(std::string(e.what()), opened.name() + ": this is not a workbook (.xlsx or .xls)");
+            EXPECT_EQ(std::string(e.what()), opened.name() + kNotAWorkbook);
+        }
+    }
+}
+
+TEST(WorkbookFormats, TheNameTellsDelimitedTextOnlyWhenTheContentIsNoOtherFormat) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* format;  // null: no format knows it
+    };
+    const std::string text = "Sample,Q\nA,1\n";
+    const std::vector<Case> cases = {
+        {"rocks.csv", text, "delimited"},
+        {"rocks.TSV", text, "delimited"},
+        {"rocks.txt", text, "delimited"},
+        {"rocks.Csv", text, "delimited"},
+        {"rocks.dat", text, nullptr},
+        {"rocks", text, nullptr},
+        {"rocks.csv.bak", text, nullptr},
+        {"zip.csv", fixtureBytes("basic.xlsx"), "xlsx"},
+        {"ods.txt", fixtureBytes("odfpy.ods"), "ods"},
+        {"biff.txt", bytes({0x09, 0x08, 0x10, 0x00}), "xls"},
+        {"flat.csv", fixtureBytes("flat.fods"), "fods"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFile file(c.name, c.content);
+        const WorkbookFile opened(file.path());
+        try {
+            const FormatReader& format = formatOf(opened);
+            ASSERT_NE(c.format, nullptr) << "read as " << format.name;
+            EXPECT_EQ(format.name, c.format);
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(c.format, nullptr) << e.what();
+            EXPECT_EQ(std::string(e.what()), opened.name() + kNotAWorkbook);
         }
     }
 }
