@@ -260,9 +260,9 @@ void parseFile(const WorkbookFile& file, XmlHandler& h) {
     };
     std::uint64_t offset = 0, quiet = 0, eventsBefore = 0;
     for (;;) {
-        auto* buf = static_cast<char*>(XML_GetBuffer(guard.p, kChunkBytes));
+        auto* buf = static_cast<char*>(XML_GetBuffer(guard.p, static_cast<int>(PartInput::kChunkBytes)));
         if (buf == nullptr) file.fail("not enough memory to read the document");
-        const std::size_t n = bytes.readAt(offset, buf, static_cast<std::size_t>(kChunkBytes));
+        const std::size_t n = bytes.readAt(offset, buf, PartInput::kChunkBytes);
         offset += n;
         const XML_Status st = XML_ParseBuffer(guard.p, static_cast<int>(n), n == 0);
         if (ctx.failure) std::rethrow_exception(ctx.failure);
