@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
             for (const auto& [key, value] : r.ms) ms[key].push_back(value);
         }
         const double f = median(floorMs), read = median(ms["read_ms"]), wall = median(wallMs);
-        std::printf("%9zu %9.1f %7.1f %9.1f %7.1f %7.1f %7.1f %9.1f %11.2f %11.2f\n", rows, f, median(ms["start_ms"]), read,
-                    median(ms["merge_test_ms"]), median(ms["draw_ms"]), median(ms["render_ms"]), wall, read / f,
+        std::printf("%9zu %9.1f %7.1f %9.1f %7.1f %7.1f %7.1f %9.1f %11.2f %11.2f\n", rows, f, median(ms["start_ms"]),
+                    read, median(ms["merge_test_ms"]), median(ms["draw_ms"]), median(ms["render_ms"]), wall, read / f,
                     wall / f);
         std::fflush(stdout);
         if (rows == 100000) met = met && read / f <= kReadBar100k;

@@ -135,8 +135,7 @@ private:
 }  // namespace
 
 void unpackWhole(const ZipPackage& pkg, const std::string& part, Fail fail, PackedFile& packed, const zip_stat_t& st,
-                 libdeflate_decompressor* deflater, PageBuffer& packedBuf, std::size_t& packedBytes,
-                 char* dst) {
+                 libdeflate_decompressor* deflater, PageBuffer& packedBuf, std::size_t& packedBytes, char* dst) {
     const auto size = static_cast<std::size_t>(st.size);
     std::size_t got = 0;
     if (st.comp_method == ZIP_CM_STORE) {

@@ -59,8 +59,7 @@ private:
 // (or copied, when stored) into `dst` (st.size bytes) in one call, and
 // checked before any byte is used. `packedBuf` is room for the packed bytes.
 void unpackWhole(const ZipPackage& pkg, const std::string& part, Fail fail, PackedFile& packed, const zip_stat_t& st,
-                 libdeflate_decompressor* deflater, PageBuffer& packedBuf, std::size_t& packedBytes,
-                 char* dst);
+                 libdeflate_decompressor* deflater, PageBuffer& packedBuf, std::size_t& packedBytes, char* dst);
 
 // A larger part, inflated by zlib (or copied, when stored) as it is read,
 // its CRC and size checked at its end.

@@ -68,8 +68,7 @@ Outcome readSheet(wb::OpenedWorkbook& book, std::size_t index) {
         book.readSheet(index, window);
         o.read = true;
         o.cells = window.takeCells();
-    } catch (const wb::WorkbookError&) {
-    }
+    } catch (const wb::WorkbookError&) {}
     return o;
 }
 
@@ -84,8 +83,7 @@ void readPackage(const std::string& path) {
             const Outcome a = readSheet(*fast, i), b = readSheet(*expat, i);
             if (a.read != b.read || a.cells != b.cells) std::abort();
         }
-    } catch (const wb::WorkbookError&) {
-    }
+    } catch (const wb::WorkbookError&) {}
 }
 
 void readFlat(const std::string& path) {
@@ -93,8 +91,7 @@ void readFlat(const std::string& path) {
         const wb::WorkbookFile file(path);
         const auto book = ods::openFlat(file, smallLimits());
         for (std::size_t i = 0; i < book->sheets().size(); ++i) readSheet(*book, i);
-    } catch (const wb::WorkbookError&) {
-    }
+    } catch (const wb::WorkbookError&) {}
 }
 
 }  // namespace
