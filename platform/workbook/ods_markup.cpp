@@ -7,14 +7,15 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/workbook/utf8.h"
+#include "platform/workbook/xml_chars.h"
 
 namespace velorin::workbook::ods {
 
 namespace {
 
-// The longest entity or character reference between '&' and ';'.
-constexpr std::size_t kMaxReferenceBytes = 10;
+using xml::appendReference;
+using xml::kMaxReferenceBytes;
+using xml::utf8Length;
 
 // Byte classes, one bit each.
 constexpr std::uint8_t kSpace = 1;      // XML white space
@@ -120,54 +121,6 @@ std::size_t plainEnd(const char* b, std::size_t i) {
     while (classOf(b[i]) & kPlain) ++i;
     return i;
 #endif
-}
-
-// The five predefined entities and character references of XML characters.
-bool appendReference(std::string_view name, std::string& out) {
-    if (name == "lt")
-        out.push_back('<');
-    else if (name == "gt")
-        out.push_back('>');
-    else if (name == "amp")
-        out.push_back('&');
-    else if (name == "quot")
-        out.push_back('"');
-    else if (name == "apos")
-        out.push_back('\'');
-    else if (name.size() >= 2 && name[0] == '#') {
-        const bool hex = name[1] == 'x';
-        const std::string_view digits = name.substr(hex ? 2 : 1);
-        std::uint32_t cp = 0;
-        const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-        if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) return false;
-        const bool isChar = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-                            (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-        if (!isChar) return false;
-        appendUtf8(out, cp);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-// The length of the well-formed UTF-8 sequence of an XML character at the
-// start of `s` (U+FFFE and U+FFFF are not characters), or 0.
-std::size_t utf8Length(std::string_view s) {
-    auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-    auto cont = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return byte(i) >= lo && byte(i) <= hi; };
-    const unsigned b0 = byte(0);
-    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        const bool ok = b0 == 0xE0 ? cont(1, 0xA0) : b0 == 0xED ? cont(1, 0x80, 0x9F) : cont(1);
-        if (!ok || !cont(2)) return 0;
-        if (b0 == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE) return 0;
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        const bool ok = b0 == 0xF0 ? cont(1, 0x90) : b0 == 0xF4 ? cont(1, 0x80, 0x8F) : cont(1);
-        return ok && cont(2) && cont(3) ? 4 : 0;
-    }
-    return 0;
 }
 
 }  // namespace

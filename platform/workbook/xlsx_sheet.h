@@ -152,28 +152,29 @@ public:
     }
     std::string& inlineText() { return inline_; }
 
+    // The value `raw` of a plain cell of type `type` into `c`: a number, or a
+    // shared string's index; false for any other type or a value it is not.
+    bool plainValue(CellType type, std::string_view raw, RawCell& c) const {
+        if (type == CellType::Number) return parseNumber(raw, c.number);
+        if (type != CellType::Shared) return false;
+        const std::string_view digits = trimmed(raw);
+        std::uint64_t index = 0;
+        const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        if (ec != std::errc() || ptr != digits.data() + digits.size() || index >= sst_.size()) return false;
+        c.kind = RawKind::Text;
+        c.text = sst_.at(index);
+        c.sharedIndex = index < RawCell::kNoSharedIndex ? static_cast<std::uint32_t>(index) : RawCell::kNoSharedIndex;
+        return true;
+    }
+
     // A whole cell whose content is one <v> holding `raw` as the file has it
     // (no reference or line end in it needs decoding): taken, as startCell()
     // and endCell() would take it, when its type reads the value as a number
     // or a shared string's index, straight from the part's bytes; false, with
     // nothing done, for anything else.
     bool plainCell(const std::string_view* ref, const std::string_view* type, std::string_view raw) {
-        const CellType t = type ? typeOf(*type) : CellType::Number;
         RawCell c;
-        if (t == CellType::Number) {
-            if (!parseNumber(raw, c.number)) return false;
-        } else if (t == CellType::Shared) {
-            const std::string_view digits = trimmed(raw);
-            std::uint64_t index = 0;
-            const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-            if (ec != std::errc() || ptr != digits.data() + digits.size() || index >= sst_.size()) return false;
-            c.kind = RawKind::Text;
-            c.text = sst_.at(index);
-            c.sharedIndex =
-                index < RawCell::kNoSharedIndex ? static_cast<std::uint32_t>(index) : RawCell::kNoSharedIndex;
-        } else {
-            return false;
-        }
+        if (!plainValue(type ? typeOf(*type) : CellType::Number, raw, c)) return false;
         startCell(ref, type);
         if (!cellValid_ || (c.kind == RawKind::Text && c.text.empty())) return true;
         c.row = cellRow_;
@@ -186,20 +187,7 @@ public:
     // from 0) and whose type is `type`.
     bool plainCellAt(std::uint32_t row, std::uint32_t col, CellType type, std::string_view raw) {
         RawCell c;
-        if (type == CellType::Number) {
-            if (!parseNumber(raw, c.number)) return false;
-        } else if (type == CellType::Shared) {
-            const std::string_view digits = trimmed(raw);
-            std::uint64_t index = 0;
-            const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-            if (ec != std::errc() || ptr != digits.data() + digits.size() || index >= sst_.size()) return false;
-            c.kind = RawKind::Text;
-            c.text = sst_.at(index);
-            c.sharedIndex =
-                index < RawCell::kNoSharedIndex ? static_cast<std::uint32_t>(index) : RawCell::kNoSharedIndex;
-        } else {
-            return false;
-        }
+        if (!plainValue(type, raw, c)) return false;
         hasV_ = hasIs_ = false;
         type_ = type;
         cellValid_ = true;

@@ -7,12 +7,6 @@
 
 namespace velorin::workbook::xml {
 
-namespace {
-
-// The longest entity or character reference between '&' and ';'.
-constexpr std::size_t kMaxReferenceBytes = 10;
-
-// The five predefined entities and character references.
 bool appendReference(std::string_view name, std::string& out) {
     if (name == "lt")
         out.push_back('<');
@@ -40,8 +34,6 @@ bool appendReference(std::string_view name, std::string& out) {
     return true;
 }
 
-// The length of the well-formed UTF-8 sequence of an XML character at the
-// start of `s` (U+FFFE and U+FFFF are not characters), or 0.
 std::size_t utf8Length(std::string_view s) {
     auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
     auto cont = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return byte(i) >= lo && byte(i) <= hi; };
@@ -59,8 +51,6 @@ std::size_t utf8Length(std::string_view s) {
     }
     return 0;
 }
-
-}  // namespace
 
 bool appendCharacterData(std::string_view raw, std::string& out) {
     std::size_t i = 0;
