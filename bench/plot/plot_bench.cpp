@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -39,10 +38,9 @@
 #include "app/option_menu.h"
 #include "app/seams.h"
 #include "app/startup.h"
+#include "bench/plot/rows_workbook.h"
 #include "platform/ternary/figure_widget.h"
 #include "tools/headless_session.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -61,22 +59,6 @@ double peakMB() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
-
-std::string workbookFor(std::size_t rows) {
-    const char* env = std::getenv("VELORIN_BENCH_CACHE");
-    const fs::path dir = env && *env ? fs::path(env) : fs::temp_directory_path() / "velorin-bench";
-    fs::create_directories(dir);
-    const fs::path p = dir / ("rows-" + std::to_string(rows) + ".xlsx");
-    if (!fs::exists(p)) {
-        const std::string cmd =
-            std::string(VELORIN_WORKBOOK_BENCH) + " --make-xlsx " + std::to_string(rows) + " '" + p.string() + "'";
-        if (std::system(cmd.c_str()) != 0) {
-            std::fprintf(stderr, "could not make %s\n", p.c_str());
-            std::exit(1);
-        }
-    }
-    return p.string();
 }
 
 // What one run measured.
@@ -241,7 +223,7 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const bool window : modes) {
         for (std::size_t rows : sizes) {
-            const std::string path = workbookFor(rows);
+            const std::string path = velorin::bench::rowsWorkbook(rows);
             const pid_t pid = fork();
             if (pid == 0) {
                 const int rc = runCase(window, rows, path, argc, argv);

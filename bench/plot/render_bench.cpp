@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/plot/rows_workbook.h"
 #include "bench/workbook/inflate_floor.h"
 
 namespace fs = std::filesystem;
@@ -48,22 +49,6 @@ double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-std::string workbookFor(std::size_t rows) {
-    const char* env = std::getenv("VELORIN_BENCH_CACHE");
-    const fs::path dir = env && *env ? fs::path(env) : fs::temp_directory_path() / "velorin-bench";
-    fs::create_directories(dir);
-    const fs::path p = dir / ("rows-" + std::to_string(rows) + ".xlsx");
-    if (!fs::exists(p)) {
-        const std::string cmd =
-            std::string(VELORIN_WORKBOOK_BENCH) + " --make-xlsx " + std::to_string(rows) + " '" + p.string() + "'";
-        if (std::system(cmd.c_str()) != 0) {
-            std::fprintf(stderr, "could not make %s\n", p.c_str());
-            std::exit(1);
-        }
-    }
-    return p.string();
 }
 
 // One plot-render process: its JSON timings and its wall time.
@@ -123,7 +108,7 @@ int main(int argc, char** argv) {
                 "render", "process", "read/floor", "proc/floor");
     bool met = true;
     for (const std::size_t rows : sizes) {
-        const std::string path = workbookFor(rows);
+        const std::string path = velorin::bench::rowsWorkbook(rows);
         std::vector<double> floorMs, wallMs;
         std::map<std::string, std::vector<double>> ms;
         for (int i = 0; i < reps; ++i) {

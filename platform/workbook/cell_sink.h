@@ -1,5 +1,5 @@
 // What a format reader hands on, cell by cell, while it walks one worksheet.
-// The .xlsx and .xls readers both feed a CellSink; the table builder and the
+// Every format's reader feeds a CellSink; the table builder and the
 // dump tool are sinks.
 #pragma once
 
@@ -36,6 +36,24 @@ public:
     // A hint, before the first cell, of how many rows the sheet says it spans
     // (from the file; may be wrong or hostile, so only a hint).
     virtual void expectRows(std::size_t rows) { (void)rows; }
+};
+
+// Passes on all but the first `skip` cells: the second, general read of a
+// part whose fast scan gave up after handing on some cells.
+class SkipFirstCells : public CellSink {
+public:
+    SkipFirstCells(CellSink& sink, std::uint64_t skip) : sink_(sink), skip_(skip) {}
+    void cell(const RawCell& c) override {
+        if (skip_ > 0)
+            --skip_;
+        else
+            sink_.cell(c);
+    }
+    void expectRows(std::size_t rows) override { sink_.expectRows(rows); }
+
+private:
+    CellSink& sink_;
+    std::uint64_t skip_;
 };
 
 }  // namespace velorin::workbook

@@ -77,23 +77,6 @@ public:
     void end(std::string_view) override {}
 };
 
-// Passes on all but the first `skip` cells: the expat-only read of a table
-// whose fast read gave up after handing on some cells.
-class SkipFirstCells : public CellSink {
-public:
-    SkipFirstCells(CellSink& sink, std::uint64_t skip) : sink_(sink), skip_(skip) {}
-    void cell(const RawCell& c) override {
-        if (skip_ > 0)
-            --skip_;
-        else
-            sink_.cell(c);
-    }
-
-private:
-    CellSink& sink_;
-    std::uint64_t skip_;
-};
-
 std::vector<SheetInfo> sheetsOf(const std::vector<TableInfo>& tables, const std::unordered_set<std::string>& hidden) {
     std::vector<SheetInfo> sheets;
     sheets.reserve(tables.size());

@@ -10,27 +10,7 @@ namespace velorin::workbook::xlsx {
 
 using xml::attribute;
 
-namespace {
-
-// Passes on all but the first `skip` cells: the second, expat-only parse of a
-// part whose scan gave up after handing on some cells.
-class SkipFirstCells : public CellSink {
-public:
-    SkipFirstCells(CellSink& sink, std::uint64_t skip) : sink_(sink), skip_(skip) {}
-    void cell(const RawCell& c) override {
-        if (skip_ > 0)
-            --skip_;
-        else
-            sink_.cell(c);
-    }
-    void expectRows(std::size_t rows) override { sink_.expectRows(rows); }
-
-private:
-    CellSink& sink_;
-    std::uint64_t skip_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 void SheetHandler::start(std::string_view name, const char** atts) {
     if (!inData_) {

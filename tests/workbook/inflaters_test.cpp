@@ -21,10 +21,13 @@
 #include "platform/workbook/table_builder.h"
 #include "platform/workbook/workbook_reader.h"
 #include "platform/workbook/xlsx_reader.h"
+#include "tests/workbook/expected_cells.h"
 
 namespace fs = std::filesystem;
 namespace wb = velorin::workbook;
 namespace xlsx = velorin::workbook::xlsx;
+
+using velorin::workbook::testing::xlsxFilesIn;
 
 namespace {
 
@@ -93,18 +96,8 @@ std::size_t expectSameBothWays(const std::string& path) {
     return sheets.size();
 }
 
-std::vector<std::string> xlsxFilesIn(const fs::path& dir) {
-    std::vector<std::string> out;
-    if (!fs::is_directory(dir)) return out;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        const std::string ext = e.path().extension().string();
-        if (e.is_regular_file() && (ext == ".xlsx" || ext == ".xlsm")) out.push_back(e.path().string());
-    }
-    return out;
-}
-
 TEST(Inflaters, FixturesReadTheSameWholeAndStreamed) {
-    const auto files = xlsxFilesIn(VELORIN_FIXTURES);
+    const auto files = xlsxFilesIn(VELORIN_FIXTURES, true);
     ASSERT_GT(files.size(), 10u);
     std::size_t sheets = 0;
     for (const auto& f : files) sheets += expectSameBothWays(f);
@@ -114,7 +107,7 @@ TEST(Inflaters, FixturesReadTheSameWholeAndStreamed) {
 TEST(Inflaters, CorpusReadsTheSameWholeAndStreamed) {
     const fs::path corpus = fs::path(VELORIN_SHARED_WORKBOOKS) / "corpus" / "files";
     if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-    for (const auto& f : xlsxFilesIn(corpus)) expectSameBothWays(f);
+    for (const auto& f : xlsxFilesIn(corpus, true)) expectSameBothWays(f);
 }
 
 // A one-sheet workbook of `rows` rows of a shared string and two numbers,

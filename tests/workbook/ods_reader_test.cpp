@@ -17,33 +17,14 @@
 #include "platform/workbook/ods_reader.h"
 #include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/workbook_reader.h"
+#include "tests/workbook/expected_cells.h"
 
 namespace wb = velorin::workbook;
 namespace ods = velorin::workbook::ods;
 namespace fs = std::filesystem;
+using namespace velorin::workbook::testing;
 
 namespace {
-
-std::string fixture(const std::string& name) { return std::string(VELORIN_FIXTURES) + "/" + name; }
-
-using Value = std::variant<double, std::string, bool>;
-struct Expected {
-    std::uint32_t row, col;
-    wb::RawKind kind;
-    Value value;
-    bool operator==(const Expected&) const = default;
-};
-
-void PrintTo(const Expected& e, std::ostream* os) {
-    *os << "[" << e.row << "," << e.col << "," << static_cast<int>(e.kind) << ",";
-    std::visit([os](const auto& v) { *os << v; }, e.value);
-    *os << "]";
-}
-
-constexpr auto N = wb::RawKind::Number;
-constexpr auto S = wb::RawKind::Text;
-constexpr auto B = wb::RawKind::Boolean;
-constexpr auto E = wb::RawKind::Error;
 
 std::vector<wb::CellWindow::Cell> cellsWith(const std::string& path, std::size_t sheet, ods::Parser parser,
                                             const ods::Limits& limits = {}) {
@@ -52,21 +33,6 @@ std::vector<wb::CellWindow::Cell> cellsWith(const std::string& path, std::size_t
     wb::CellWindow window(1u << 20, 1u << 14);
     book->readSheet(sheet, window);
     return window.takeCells();
-}
-
-std::vector<Expected> expected(const std::vector<wb::CellWindow::Cell>& cells) {
-    std::vector<Expected> out;
-    for (const auto& c : cells) {
-        Value v;
-        if (c.kind == wb::RawKind::Number)
-            v = c.number;
-        else if (c.kind == wb::RawKind::Boolean)
-            v = c.number != 0;
-        else
-            v = c.text;
-        out.push_back({c.row, c.col, c.kind, v});
-    }
-    return out;
 }
 
 // Every sheet of the fixtures, each read by both parsers.
@@ -135,7 +101,7 @@ TEST(OdsCells, EachFixtureGivesItsCellsWithTheirKinds) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " sheet " + std::to_string(c.sheet));
-        const auto cells = expected(cellsWith(fixture(c.file), c.sheet, ods::Parser::Fast));
+        const auto cells = expectedCells(cellsWith(fixture(c.file), c.sheet, ods::Parser::Fast));
         EXPECT_EQ(cells, c.cells);
     }
 }

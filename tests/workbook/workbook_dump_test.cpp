@@ -3,6 +3,7 @@
 // workbook without a worksheet; and the OpenDocument and text formats.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -19,7 +20,9 @@ struct DumpRun {
 };
 
 DumpRun dump(const std::string& fixture) {
-    const auto errPath = std::filesystem::temp_directory_path() / "velorin_workbook_dump_test.err";
+    // One file per process: ctest runs the cases side by side.
+    const auto errPath =
+        std::filesystem::temp_directory_path() / ("velorin_workbook_dump_test." + std::to_string(getpid()) + ".err");
     const std::string cmd = std::string("'") + VELORIN_WORKBOOK_DUMP + "' '" + VELORIN_FIXTURES + "/" + fixture +
                             "' 2>'" + errPath.string() + "'";
     DumpRun r;

@@ -12,57 +12,24 @@
 #include "platform/workbook/workbook_reader.h"
 #include "platform/workbook/xlsx_reader.h"
 #include "platform/workbook/xlsx_sheet.h"
+#include "tests/workbook/expected_cells.h"
 
 namespace wb = velorin::workbook;
+using namespace velorin::workbook::testing;
 
 namespace {
-
-std::string fixture(const std::string& name) { return std::string(VELORIN_FIXTURES) + "/" + name; }
-
-using Value = std::variant<double, std::string, bool>;
-struct Expected {
-    std::uint32_t row, col;
-    wb::RawKind kind;
-    Value value;
-};
 
 std::vector<Expected> cellsOf(const std::string& file, const std::string& sheet) {
     wb::CellWindow window(1u << 20, 1u << 14);
     wb::readSheetCells(fixture(file), sheet, window);
-    std::vector<Expected> out;
-    for (const auto& c : window.takeCells()) {
-        Value v;
-        if (c.kind == wb::RawKind::Number)
-            v = c.number;
-        else if (c.kind == wb::RawKind::Boolean)
-            v = c.number != 0;
-        else
-            v = c.text;
-        out.push_back({c.row, c.col, c.kind, v});
-    }
-    return out;
+    return expectedCells(window.takeCells());
 }
-
-constexpr auto N = wb::RawKind::Number;
-constexpr auto S = wb::RawKind::Text;
-constexpr auto B = wb::RawKind::Boolean;
-constexpr auto E = wb::RawKind::Error;
 
 struct CellCase {
     const char* file;
     const char* sheet;
     std::vector<Expected> cells;
 };
-
-bool operator==(const Expected& a, const Expected& b) {
-    return a.row == b.row && a.col == b.col && a.kind == b.kind && a.value == b.value;
-}
-
-void PrintTo(const Expected& e, std::ostream* os) {
-    *os << "[" << e.row << "," << e.col << "," << static_cast<int>(e.kind) << ",";
-    std::visit([os](const auto& v) { *os << v; }, e.value);
-    *os << "]";
-}
 
 }  // namespace
 

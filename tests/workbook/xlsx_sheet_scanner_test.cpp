@@ -17,10 +17,13 @@
 #include "platform/workbook/cell_sink.h"
 #include "platform/workbook/workbook_reader.h"
 #include "platform/workbook/xlsx_reader.h"
+#include "tests/workbook/expected_cells.h"
 
 namespace fs = std::filesystem;
 namespace wb = velorin::workbook;
 namespace xlsx = velorin::workbook::xlsx;
+
+using velorin::workbook::testing::xlsxFilesIn;
 
 namespace {
 
@@ -80,16 +83,6 @@ void expectSamePaths(const std::string& path) {
         EXPECT_EQ(fast.error, expat.error);
         EXPECT_EQ(fast.cells, expat.cells);
     }
-}
-
-std::vector<std::string> xlsxFilesIn(const fs::path& dir) {
-    std::vector<std::string> out;
-    if (!fs::is_directory(dir)) return out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string ext = e.path().extension().string();
-        if (e.is_regular_file() && (ext == ".xlsx" || ext == ".xlsm")) out.push_back(e.path().string());
-    }
-    return out;
 }
 
 TEST(XlsxSheetScanner, FixturesReadTheSameThroughBothParsers) {
