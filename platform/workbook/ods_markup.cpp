@@ -17,26 +17,8 @@ using xml::appendReference;
 using xml::kMaxReferenceBytes;
 using xml::utf8Length;
 
-// Byte classes, one bit each.
-constexpr std::uint8_t kSpace = 1;      // XML white space
-constexpr std::uint8_t kNameStart = 2;  // first byte of a name the reader takes (ASCII only)
-constexpr std::uint8_t kName = 4;       // later bytes of such a name
-constexpr std::uint8_t kPlain = 8;      // character data byte taken as it is
-constexpr std::uint8_t kValue = 16;     // attribute value byte taken as it is
-constexpr std::array<std::uint8_t, 256> kClasses = [] {
-    std::array<std::uint8_t, 256> c{};
-    for (int ch = 0x20; ch < 0x7F; ++ch) c[ch] = kPlain | kValue;
-    for (char ch : {'<', '&', ']'}) c[static_cast<unsigned char>(ch)] &= ~kPlain;
-    for (char ch : {'<', '&', '"', '\''}) c[static_cast<unsigned char>(ch)] &= ~kValue;
-    for (char ch : {'\t', '\n'}) c[static_cast<unsigned char>(ch)] |= kPlain;
-    for (char ch : {' ', '\t', '\n', '\r'}) c[static_cast<unsigned char>(ch)] |= kSpace;
-    for (int ch = 'a'; ch <= 'z'; ++ch) c[ch] |= kNameStart | kName;
-    for (int ch = 'A'; ch <= 'Z'; ++ch) c[ch] |= kNameStart | kName;
-    for (int ch = '0'; ch <= '9'; ++ch) c[ch] |= kName;
-    for (char ch : {'_', ':'}) c[static_cast<unsigned char>(ch)] |= kNameStart | kName;
-    for (char ch : {'-', '.'}) c[static_cast<unsigned char>(ch)] |= kName;
-    return c;
-}();
+using namespace xml::bytes;
+constexpr std::array<std::uint8_t, 256> kClasses = classes(true);
 std::uint8_t classOf(char ch) { return kClasses[static_cast<unsigned char>(ch)]; }
 
 // memcmp(a, b, n) == 0 for the short strings of markup, without a call.

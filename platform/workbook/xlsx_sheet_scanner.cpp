@@ -14,6 +14,7 @@ namespace velorin::workbook::xlsx {
 namespace {
 
 using package::PartInput;
+using namespace xml::bytes;
 
 // The fast path for the content of <sheetData>: a scanner for the plain
 // markup spreadsheet writers produce (rows of cells with <v>, <f> and inline
@@ -73,25 +74,7 @@ private:
         std::size_t count = 0;
     };
 
-    // Byte classes, one bit each.
-    static constexpr std::uint8_t kSpace = 1;      // XML white space
-    static constexpr std::uint8_t kNameStart = 2;  // first byte of a name the scanner takes (ASCII only)
-    static constexpr std::uint8_t kName = 4;       // later bytes of such a name
-    static constexpr std::uint8_t kPlain = 8;      // text byte passed on as it is
-    static constexpr std::uint8_t kValue = 16;     // attribute value byte taken as it is
-    static constexpr std::array<std::uint8_t, 256> kClasses = [] {
-        std::array<std::uint8_t, 256> c{};
-        for (int ch = 0x20; ch < 0x7F; ++ch) c[ch] = kPlain | kValue;
-        for (char ch : {'<', '&', ']'}) c[static_cast<unsigned char>(ch)] &= ~kPlain;
-        for (char ch : {'<', '&', '"', '\''}) c[static_cast<unsigned char>(ch)] &= ~kValue;
-        for (char ch : {' ', '\t', '\n', '\r'}) c[static_cast<unsigned char>(ch)] |= kSpace;
-        for (int ch = 'a'; ch <= 'z'; ++ch) c[ch] |= kNameStart | kName;
-        for (int ch = 'A'; ch <= 'Z'; ++ch) c[ch] |= kNameStart | kName;
-        for (int ch = '0'; ch <= '9'; ++ch) c[ch] |= kName;
-        for (char ch : {'_', ':'}) c[static_cast<unsigned char>(ch)] |= kNameStart | kName;
-        for (char ch : {'-', '.'}) c[static_cast<unsigned char>(ch)] |= kName;
-        return c;
-    }();
+    static constexpr std::array<std::uint8_t, 256> kClasses = xml::bytes::classes(false);
     // The part's input keeps a '\0' after the bytes held: in no class, it ends every run.
     static std::uint8_t classOf(char ch) { return kClasses[static_cast<unsigned char>(ch)]; }
     static bool same(std::string_view a, std::string_view b) {

@@ -14,7 +14,7 @@
 #include "platform/workbook/cell_sink.h"
 #include "platform/workbook/cell_window.h"
 
-namespace velorin::workbook::testing {
+namespace velorin::workbook::test_support {
 
 inline std::string fixture(const std::string& name) { return std::string(VELORIN_FIXTURES) + "/" + name; }
 
@@ -68,4 +68,4 @@ constexpr auto S = RawKind::Text;
 constexpr auto B = RawKind::Boolean;
 constexpr auto E = RawKind::Error;
 
-}  // namespace velorin::workbook::testing
+}  // namespace velorin::workbook::test_support

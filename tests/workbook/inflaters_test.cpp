@@ -5,11 +5,8 @@
 // whole and streamed; and a damaged part fails the same way in both.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,12 +19,13 @@
 #include "platform/workbook/workbook_reader.h"
 #include "platform/workbook/xlsx_reader.h"
 #include "tests/workbook/expected_cells.h"
+#include "tests/workbook/one_sheet_xlsx.h"
 
 namespace fs = std::filesystem;
 namespace wb = velorin::workbook;
 namespace xlsx = velorin::workbook::xlsx;
 
-using velorin::workbook::testing::xlsxFilesIn;
+using velorin::workbook::test_support::xlsxFilesIn;
 
 namespace {
 
@@ -118,11 +116,9 @@ public:
         path_ = (fs::temp_directory_path() / ("velorin-inflaters-" + std::to_string(::getpid()) + "-" +
                                               std::to_string(rows) + (stored ? "-stored" : "") + ".xlsx"))
                     .string();
-        const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-        const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-        const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-        const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
-        std::string sheet = decl + "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\">" +
+        const std::string& main = wb::test_support::kSpreadsheetMain;
+        std::string sheet = wb::test_support::kXmlDeclaration + "<worksheet xmlns=\"" + main +
+                            "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\">" +
                             "<v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>";
         for (std::uint32_t r = 2; r <= rows + 1; ++r) {
             const std::string n = std::to_string(r);
@@ -131,35 +127,11 @@ public:
                      std::to_string(r % 977) + "e-3</v></c></row>";
         }
         sheet += "</sheetData></worksheet>";
-        int err = 0;
-        zip_t* z = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        EXPECT_NE(z, nullptr);
-        auto add = [&](const char* name, const std::string& text) {
-            void* copy = std::malloc(text.size() + 1);
-            std::memcpy(copy, text.data(), text.size());
-            zip_source_t* src = zip_source_buffer(z, copy, text.size(), 1);
-            const zip_int64_t index = zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
-            EXPECT_GE(index, 0);
-            if (stored) zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-        };
-        add("[Content_Types].xml", decl +
-                                       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                                       "content-types\"><Default Extension=\"xml\" ContentType=\"application/"
-                                       "xml\"/></Types>");
-        add("_rels/.rels", decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                               "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
-        add("xl/workbook.xml", decl + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
-                                   "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-        add("xl/_rels/workbook.xml.rels",
-            decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
-                "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
-        add("xl/sharedStrings.xml", decl + "<sst xmlns=\"" + main +
-                                        "\"><si><t>Series</t></si><si><t>Q</t></si><si><t>F</t></si><si><t>Arkose"
-                                        "</t></si><si><t>Litharenite</t></si><si><t>Greywacke</t></si><si><t>"
-                                        "Subarkose</t></si></sst>");
-        add("xl/worksheets/sheet1.xml", sheet);
-        EXPECT_EQ(zip_close(z), 0);
+        wb::test_support::writeOneSheetXlsx(
+            path_, "Data", sheet,
+            "<si><t>Series</t></si><si><t>Q</t></si><si><t>F</t></si><si><t>Arkose</t></si>"
+            "<si><t>Litharenite</t></si><si><t>Greywacke</t></si><si><t>Subarkose</t></si>",
+            stored);
         sheetBytes_ = sheet.size();
     }
     ~ManyRows() { fs::remove(path_); }

@@ -22,7 +22,7 @@
 namespace wb = velorin::workbook;
 namespace ods = velorin::workbook::ods;
 namespace fs = std::filesystem;
-using namespace velorin::workbook::testing;
+using namespace velorin::workbook::test_support;
 
 namespace {
 

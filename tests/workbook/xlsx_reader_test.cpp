@@ -15,7 +15,7 @@
 #include "tests/workbook/expected_cells.h"
 
 namespace wb = velorin::workbook;
-using namespace velorin::workbook::testing;
+using namespace velorin::workbook::test_support;
 
 namespace {
 

@@ -6,10 +6,7 @@
 // attributes in any order, missing references) with their expected cells.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zip.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,12 +15,13 @@
 #include "platform/workbook/workbook_reader.h"
 #include "platform/workbook/xlsx_reader.h"
 #include "tests/workbook/expected_cells.h"
+#include "tests/workbook/one_sheet_xlsx.h"
 
 namespace fs = std::filesystem;
 namespace wb = velorin::workbook;
 namespace xlsx = velorin::workbook::xlsx;
 
-using velorin::workbook::testing::xlsxFilesIn;
+using velorin::workbook::test_support::xlsxFilesIn;
 
 namespace {
 
@@ -108,35 +106,8 @@ public:
         path_ = (fs::temp_directory_path() /
                  ("velorin-scanner-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++) + ".xlsx"))
                     .string();
-        const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-        const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-        const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-        const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
-        int err = 0;
-        zip_t* z = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        EXPECT_NE(z, nullptr);
-        auto add = [&](const char* name, const std::string& text) {
-            void* copy = std::malloc(text.size() + 1);
-            std::memcpy(copy, text.data(), text.size());
-            zip_source_t* src = zip_source_buffer(z, copy, text.size(), 1);
-            EXPECT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
-        };
-        add("[Content_Types].xml", decl +
-                                       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
-        add("_rels/.rels", decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                               "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
-        add("xl/workbook.xml", decl + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
-                                   "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-        add("xl/_rels/workbook.xml.rels",
-            decl + "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
-                "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
-        add("xl/sharedStrings.xml",
-            decl + "<sst xmlns=\"" + main +
-                "\" count=\"2\" uniqueCount=\"2\"><si><t>Alpha</t></si><si><t>Beta</t></si></sst>");
-        add("xl/worksheets/sheet1.xml", sheetXml);
-        EXPECT_EQ(zip_close(z), 0);
+        velorin::workbook::test_support::writeOneSheetXlsx(path_, "S", sheetXml,
+                                                           "<si><t>Alpha</t></si><si><t>Beta</t></si>");
     }
     ~Workbook() { fs::remove(path_); }
     const std::string& path() const { return path_; }
@@ -146,7 +117,7 @@ private:
     std::string path_;
 };
 
-const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string& kMain = velorin::workbook::test_support::kSpreadsheetMain;
 
 std::string sheet(const std::string& sheetData,
                   const std::string& decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>") {
@@ -282,9 +253,9 @@ std::vector<SheetCase> largeCases() {
     return {rows, text};
 }
 
-TEST(XlsxSheetScanner, HandMadeSheetsGiveTheirCellsThroughBothParsers) {
-    auto cases = sheetCases();
-    for (auto& c : largeCases()) cases.push_back(std::move(c));
+// Each case read by the fast path and by expat alone: both give the same
+// cells and errors, and those the case expects.
+void expectBothParsersGive(const std::vector<SheetCase>& cases) {
     for (const SheetCase& c : cases) {
         SCOPED_TRACE(c.what);
         const Workbook book(c.xml);
@@ -299,6 +270,12 @@ TEST(XlsxSheetScanner, HandMadeSheetsGiveTheirCellsThroughBothParsers) {
             EXPECT_EQ(fast.cells, c.cells);
         }
     }
+}
+
+TEST(XlsxSheetScanner, HandMadeSheetsGiveTheirCellsThroughBothParsers) {
+    auto cases = sheetCases();
+    for (auto& c : largeCases()) cases.push_back(std::move(c));
+    expectBothParsersGive(cases);
 }
 
 }  // namespace
@@ -348,21 +325,6 @@ std::vector<SheetCase> fastPathCases() {
     };
 }
 
-TEST(XlsxSheetScanner, TheFastPathTakesWhatTheGeneralPathTakes) {
-    for (const SheetCase& c : fastPathCases()) {
-        SCOPED_TRACE(c.what);
-        const Workbook book(c.xml);
-        const Outcome fast = read(book.path(), "S", xlsx::SheetParser::Fast);
-        const Outcome expat = read(book.path(), "S", xlsx::SheetParser::ExpatOnly);
-        EXPECT_EQ(fast.error, expat.error);
-        EXPECT_EQ(fast.cells, expat.cells);
-        if (c.damaged) {
-            EXPECT_NE(fast.error, "");
-        } else {
-            EXPECT_EQ(fast.error, "");
-            EXPECT_EQ(fast.cells, c.cells);
-        }
-    }
-}
+TEST(XlsxSheetScanner, TheFastPathTakesWhatTheGeneralPathTakes) { expectBothParsersGive(fastPathCases()); }
 
 }  // namespace
