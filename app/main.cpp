@@ -27,7 +27,7 @@ int main() {
     // Everything but the event loop; the icon comes from the current working directory only.
     const auto win = velorin::app::startUp(seams, QDir::currentPath(), &error);
     if (!win) {
-        std::cerr << "velorin: cannot load the icon " << error.toStdString() << std::endl;
+        std::cerr << velorin::app::iconDiagnostic(error).toStdString() << std::endl;
         return 1;
     }
     // The window shows once the loop runs; the process ends inside myQuit or myExit.

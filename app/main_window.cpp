@@ -5,13 +5,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -112,6 +116,22 @@ QString aboutText() {
         "it.");
 }
 
+DroppedFile droppedFile(const QMimeData& data) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.isEmpty()) return {{}, QStringLiteral("what was dropped is not a file: drop one workbook file")};
+    if (urls.size() > 1)
+        return {{}, QStringLiteral("%1 files were dropped: drop one workbook file at a time").arg(urls.size())};
+    const QUrl& url = urls.front();
+    if (!url.isLocalFile())
+        return {{},
+                QStringLiteral("%1 is not a local file: save it to a folder first and drop it from there")
+                    .arg(url.toDisplayString())};
+    const QString path = url.toLocalFile();
+    if (path.isEmpty()) return {{}, QStringLiteral("%1 names no file: drop one workbook file").arg(url.toString())};
+    if (QFileInfo(path).isDir()) return {{}, QStringLiteral("%1 is a folder: drop one workbook file").arg(path)};
+    return {path, {}};
+}
+
 // The application-wide key bindings: Ctrl with a lower-case letter, whatever
 // widget of the program has the focus (the entry included, which would
 // otherwise take Ctrl+X as "cut"). Shift, or Caps Lock, makes the letter a
@@ -160,6 +180,8 @@ MainWindow::MainWindow(Seams& seams, std::ostream& out, std::ostream& err) : sea
     client_ = new QWidget(this);
     client_->setObjectName("client_area");
     setCentralWidget(client_);
+    // A workbook may be dropped anywhere on the window (see dropEvent).
+    setAcceptDrops(true);
 }
 
 MainWindow::~MainWindow() {
@@ -365,6 +387,52 @@ void MainWindow::myAbt() {
     });
 }
 
+void MainWindow::openDropped(const QString& path) {
+    droppedPath_ = path;
+    myOpen();
+    droppedPath_.reset();  // also when myOpen failed before asking
+}
+
+namespace {
+
+// The action a drop on the window takes: a copy, so that no source ever
+// deletes what it moved here; failing that a link; else none.
+Qt::DropAction dropActionFor(Qt::DropActions possible) {
+    if (possible & Qt::CopyAction) return Qt::CopyAction;
+    if (possible & Qt::LinkAction) return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    // Whatever is dragged is taken, so that dropping it either opens it or
+    // says why it doesn't.
+    const Qt::DropAction action = dropActionFor(event->possibleActions());
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const Qt::DropAction action = dropActionFor(event->possibleActions());
+    DroppedFile dropped = event->mimeData() ? droppedFile(*event->mimeData()) : DroppedFile{};
+    if (dropped.path.isEmpty() && dropped.refusal.isEmpty()) dropped.refusal = "nothing was dropped";
+    if (dropped.refusal.isEmpty() && action == Qt::IgnoreAction)
+        dropped.refusal = "the file was offered to be moved only: drop a copy of it";
+    if (!dropped.refusal.isEmpty()) {
+        diagnose("drop", dropped.refusal.toStdString());
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+    openDropped(dropped.path);
+}
+
 void MainWindow::leave() {
     // Destroy the window (its native window and every child's), then end at once.
     hide();
@@ -410,7 +478,11 @@ void MainWindow::addTriplotTooltip(const std::string& text) {
     Triplot_dropdown->addToolTipText(QString::fromStdString(text));
 }
 
-std::string MainWindow::askOpenFileName() { return seams_.openFileName(this).toStdString(); }
+std::string MainWindow::askOpenFileName() {
+    // A dropped file answers in place of the dialog, which then never shows.
+    if (droppedPath_) return std::exchange(droppedPath_, std::nullopt)->toStdString();
+    return seams_.openFileName(this).toStdString();
+}
 
 void MainWindow::setBusy(bool busy) {
     if (busy == busy_) return;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "app/layout.h"
@@ -28,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QMimeData;
 class QPushButton;
 
 namespace velorin::ternary {
@@ -42,6 +44,15 @@ class ShortcutFilter;
 
 // The seven diagram types, in menu order.
 const QStringList& triplotOptions();
+
+// What a drop on the window brings: the path of the one local file it holds
+// (`path`), or, when it holds anything else (several files, a folder, a file
+// that is not local, no file at all), why it opens nothing (`refusal`).
+struct DroppedFile {
+    QString path;
+    QString refusal;
+};
+DroppedFile droppedFile(const QMimeData& data);
 
 class MainWindow : public QMainWindow, public selection::SelectionUi, public diagram::PlotUi {
     Q_OBJECT
@@ -94,6 +105,9 @@ public:
     void mySaveDiagram();
     void myCopyDiagram();
     void myCopyClassification();
+    // One workbook file dropped on the window: myOpen runs as File > Open
+    // would, with `path` in place of the open-file dialog's answer.
+    void openDropped(const QString& path);
 
     // The failure rule, the one way every handler runs: `body` either ends, or
     // throws and is reported as "velorin: <name>: <error>" on one line of `err`;
@@ -145,6 +159,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A drop anywhere on the window that no control takes for itself: one
+    // local file opens through myOpen, anything else is refused with one
+    // line on `err` and changes nothing.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Confirmed leaving: the window goes, then the process ends with status 0.
@@ -165,6 +184,8 @@ private:
     QMenu* diagramMenu_ = nullptr;  // made on first use, a child of the window
     bool closeHooked_ = false;
     bool busy_ = false;
+    // The dropped file's path, which myOpen takes in place of the dialog's answer.
+    std::optional<QString> droppedPath_;
     std::unique_ptr<ShortcutFilter> shortcuts_;
 };
 

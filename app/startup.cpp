@@ -13,6 +13,18 @@ QString iconPath(const QString& workingDir) {
     return path;
 }
 
+QString installedDataDir() { return QStringLiteral(VELORIN_INSTALLED_DATA_DIR); }
+
+QString iconDiagnostic(const QString& error) {
+    const QString dir = installedDataDir();
+    const QString icon = QString::fromLatin1(kIconFileName);
+    return QStringLiteral(
+               "velorin: cannot load the icon %1 (Velorin looks for %2 in the folder it is started from; "
+               "the installed icon is %3, and the desktop launcher starts Velorin in %4, so start it from "
+               "the menu or as \"cd %4 && velorin\")")
+        .arg(error, icon, QDir(dir).filePath(icon), dir);
+}
+
 bool setDefaultIcon(const QString& path, QString* error) {
     // QIcon loads lazily and silently; read the file first so a missing or
     // broken icon is told at once.

@@ -19,6 +19,15 @@ inline constexpr const char* kIconFileName = "Velorin.ico";
 // into a forward slash.
 QString iconPath(const QString& workingDir);
 
+// The folder where the installed program keeps its icon and example
+// workbooks, and where its desktop launcher starts it.
+QString installedDataDir();
+
+// The line start-up writes to standard error when the icon can't be loaded:
+// "velorin: cannot load the icon <error>", then where the installed icon lies
+// and how the launcher starts the program there.
+QString iconDiagnostic(const QString& error);
+
 // Loads the icon at `path` and makes it the default icon of every top-level
 // window. On failure returns false and says why in `error`; nothing is set.
 bool setDefaultIcon(const QString& path, QString* error);

@@ -6,6 +6,12 @@ Pure Python (zlib and struct only), so regenerating it needs nothing beyond
 python3:  python3 tools/make_icon.py [OUTPUT]   (default: Velorin.ico in the
 repository root). Sizes below 256 are stored as 32-bit DIBs, 256 as PNG, the
 way most icon writers store them.
+
+The desktop's icon theme gets the same pictures:
+  python3 tools/make_icon.py --hicolor DIR NAME [ICO]
+writes each image of the icon file ICO (default: Velorin.ico) unchanged as
+DIR/<N>x<N>/apps/NAME.png, and DIR/scalable/apps/NAME.svg, the same drawing as
+vectors. The installed theme icons in packaging/icons/ are made so.
 """
 import math
 import os
@@ -155,8 +161,88 @@ def ico_bytes(images):
     return out + entries + blobs
 
 
+def ico_images(data):
+    """The images of an .ico file as (size, rows of (r, g, b, a)) or (size, PNG bytes)."""
+    _, kind, count = struct.unpack_from("<HHH", data, 0)
+    if kind != 1:
+        raise ValueError("not an icon file")
+    images = []
+    for i in range(count):
+        w, _, _, _, _, _, length, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        blob = data[offset:offset + length]
+        size = w or 256
+        if blob.startswith(b"\x89PNG"):
+            images.append((size, blob))
+            continue
+        header_size, width, height2, _, bits = struct.unpack_from("<IiiHH", blob, 0)
+        if bits != 32 or width != size or height2 != 2 * size:
+            raise ValueError(f"image {i}: only 32-bit images are read")
+        pixels = blob[header_size:header_size + 4 * size * size]
+        rows = []
+        for y in range(size):
+            line = pixels[4 * size * y:4 * size * (y + 1)]
+            rows.append([(line[4 * x + 2], line[4 * x + 1], line[4 * x], line[4 * x + 3]) for x in range(size)])
+        rows.reverse()  # stored bottom-up
+        images.append((size, rows))
+    return images
+
+
+def svg_text():
+    """The icon as an SVG drawing on a 256-unit square, the shapes of sample()."""
+    u = 256
+
+    def pt(p):
+        return f"{p[0] * u:.2f},{p[1] * u:.2f}"
+
+    def rgb(c):
+        return "#%02x%02x%02x" % c
+
+    parts = [
+        '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">',
+        f'<rect width="256" height="256" rx="{0.18 * u:.2f}" fill="{rgb(TILE)}"/>',
+        f'<polygon points="{pt(TOP)} {pt(LEFT)} {pt(RIGHT)}" fill="{rgb(PAPER)}"/>',
+    ]
+    for f in (1 / 3, 2 / 3):
+        for a, b in (
+            (ternary_to_xy(f, 1 - f, 0), ternary_to_xy(f, 0, 1 - f)),
+            (ternary_to_xy(0, f, 1 - f), ternary_to_xy(1 - f, f, 0)),
+            (ternary_to_xy(1 - f, 0, f), ternary_to_xy(0, 1 - f, f)),
+        ):
+            parts.append(f'<line x1="{a[0] * u:.2f}" y1="{a[1] * u:.2f}" x2="{b[0] * u:.2f}" y2="{b[1] * u:.2f}" '
+                         f'stroke="{rgb(GRID)}" stroke-width="{0.012 * u:.2f}"/>')
+    parts.append(f'<polygon points="{pt(TOP)} {pt(LEFT)} {pt(RIGHT)}" fill="none" stroke="{rgb(EDGE)}" '
+                 f'stroke-width="{0.044 * u:.2f}" stroke-linejoin="miter"/>')
+    for (t, l, r), colour in POINTS:
+        x, y = ternary_to_xy(t, l, r)
+        parts.append(f'<circle cx="{x * u:.2f}" cy="{y * u:.2f}" r="{(0.075 - 0.006) * u:.2f}" fill="{rgb(colour)}" '
+                     f'stroke="{rgb(EDGE)}" stroke-width="{0.012 * u:.2f}"/>')
+    parts.append("</svg>")
+    return "\n".join(parts) + "\n"
+
+
+def write_hicolor(target, name, ico_path):
+    with open(ico_path, "rb") as f:
+        images = ico_images(f.read())
+    for size, image in images:
+        folder = os.path.join(target, f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name + ".png"), "wb") as f:
+            f.write(image if isinstance(image, bytes) else png_bytes(image))
+    folder = os.path.join(target, "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name + ".svg"), "w", encoding="ascii") as f:
+        f.write(svg_text())
+    print(f"wrote {target}: {', '.join(str(s) for s, _ in images)} px and scalable, as {name}")
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if len(sys.argv) > 1 and sys.argv[1] == "--hicolor":
+        if len(sys.argv) not in (4, 5):
+            sys.exit("usage: make_icon.py --hicolor DIR NAME [ICO]")
+        ico = sys.argv[4] if len(sys.argv) == 5 else os.path.join(root, "Velorin.ico")
+        write_hicolor(sys.argv[2], sys.argv[3], ico)
+        return
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "Velorin.ico")
     images = []
     for size in SIZES:

@@ -1,20 +1,23 @@
-// plot-render: the Plot command without a window, from a workbook to a PNG,
-// SVG or PDF file. It picks the sheet, the columns and the diagram type through
-// the program's own handlers, exactly as a user would in the window.
+// velorin-plot (built as build/bin/velorin-plot, with plot-render beside it
+// for older callers): the Plot command without a window, from a workbook to a
+// PNG, SVG or PDF file. It picks the sheet, the columns and the diagram type
+// through the program's own handlers, exactly as a user would in the window.
 //
-//   plot-render --workbook FILE --sheet NAME --apex COL --left COL --right COL
-//               --series COL --type "TYPE" [--marker 40] [--size 698x673] --out FILE
-//               [--fields FILE.csv]
+//   velorin-plot --workbook FILE --sheet NAME --apex COL --left COL --right COL
+//                --series COL --type "TYPE" [--marker 40] [--size 698x673] --out FILE
+//                [--fields FILE.csv] [--timings]
+//   velorin-plot --help | --version
 //
 // --fields also writes the classification table: one line per data row drawn,
 // with its sheet row, series, three values, field and group (UTF-8, RFC 4180).
 //
-// Prints one JSON line of timings in milliseconds on standard output:
-// start_ms (from the start of main to the GUI application made), read_ms
-// (open, list the sheets, read the sheet, copy the four columns),
-// merge_test_ms and draw_ms (Plot), render_ms (draw and write the file) and
-// total_ms (from the start of main to the file written). Exit status: 0
-// done, 1 a failure (message on standard error), 2 the sum warning.
+// Standard output stays empty on success unless --timings asks for one JSON
+// line of timings in milliseconds: start_ms (from the start of main to the
+// GUI application made), read_ms (open, list the sheets, read the sheet, copy
+// the four columns), merge_test_ms and draw_ms (Plot), render_ms (draw and
+// write the file) and total_ms (from the start of main to the file written).
+// Exit status: 0 done, 1 a failure or a wrong command line (message on
+// standard error), 2 the sum warning (nothing written).
 #include <QGuiApplication>
 #include <QSize>
 #include <chrono>
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "diagram/classified_rows.h"
@@ -37,10 +41,43 @@ namespace {
 const std::string kPlotAreaSize = std::to_string(velorin::app::layout::kPlotInteriorWidth) + "x" +
                                   std::to_string(velorin::app::layout::kPlotInteriorHeight);
 
+// The name the tool is installed under, in its messages whatever the file is called.
+const std::string kName = "velorin-plot";
+
 const std::string kUsage =
-    "usage: plot-render --workbook FILE --sheet NAME --apex COL --left COL --right COL\n"
-    "                   --series COL --type \"TYPE\" [--marker 40] [--size " +
-    kPlotAreaSize + "] --out FILE\n                   [--fields FILE.csv]\n";
+    "usage: velorin-plot --workbook FILE --sheet NAME --apex COL --left COL --right COL\n"
+    "                    --series COL --type \"TYPE\" [--marker 40] [--size " +
+    kPlotAreaSize +
+    "] --out FILE\n"
+    "                    [--fields FILE.csv] [--timings]\n"
+    "       velorin-plot --help | --version\n";
+
+// --help: the usage and what each option does.
+const std::string kHelp =
+    kUsage +
+    "\n"
+    "Draws the rows of a worksheet on a ternary diagram, as Velorin's Plot button\n"
+    "does, and writes the diagram to a file without opening a window.\n"
+    "\n"
+    "  --workbook FILE   the workbook (.xlsx .xlsm .xls .ods .fods .csv .tsv .txt)\n"
+    "  --sheet NAME      the worksheet\n"
+    "  --apex COL        the header of the apex component's column\n"
+    "  --left COL        the header of the left-base component's column\n"
+    "  --right COL       the header of the right-base component's column\n"
+    "  --series COL      the header of the column that names the series\n"
+    "  --type \"TYPE\"     the diagram type, as the Triplot menu names it\n"
+    "  --marker SIZE     the marker size in square points (default 40)\n"
+    "  --size WxH        the figure's size in pixels (default " +
+    kPlotAreaSize +
+    ")\n"
+    "  --out FILE        the diagram: .png, .svg or .pdf\n"
+    "  --fields FILE     also the classification table, as CSV\n"
+    "  --timings         print the timings as one JSON line on standard output\n"
+    "  --help            print this help and exit\n"
+    "  --version         print the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 a failure or a wrong command line, 2 the rows do not\n"
+    "all add up to 1 (nothing is written).\n";
 
 double msSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
@@ -77,32 +114,54 @@ int main(int argc, char** argv) {
     const auto mainStart = std::chrono::steady_clock::now();
     std::map<std::string, std::string> opt{{"--marker", "40"}, {"--size", kPlotAreaSize}};
     const char* required[] = {"--workbook", "--sheet", "--apex", "--left", "--right", "--series", "--type", "--out"};
+    // The options that take a value; any other word is a mistake on the command line.
+    const std::set<std::string> valueOptions = {"--workbook", "--sheet",  "--apex", "--left",
+                                                "--right",    "--series", "--type", "--marker",
+                                                "--size",     "--out",    "--fields"};
+    bool timings = false;
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
         if (key == "--help" || key == "-h") {
-            std::cout << kUsage;
+            std::cout << kHelp;
             return 0;
         }
-        if (key.rfind("--", 0) != 0 || i + 1 >= argc) {
-            std::cerr << kUsage;
+        if (key == "--version") {
+            std::cout << kName << " " << VELORIN_VERSION << "\n";
+            return 0;
+        }
+        if (key == "--timings") {
+            timings = true;
+            continue;
+        }
+        if (!valueOptions.count(key)) {
+            std::cerr << kName << ": unknown option " << key << "\n" << kUsage;
+            return 1;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << kName << ": " << key << " needs a value\n" << kUsage;
             return 1;
         }
         opt[key] = argv[++i];
     }
     for (const char* r : required)
         if (!opt.count(r)) {
-            std::cerr << "plot-render: " << r << " is missing\n" << kUsage;
+            std::cerr << kName << ": " << r << " is missing\n" << kUsage;
             return 1;
         }
     QSize size;
     if (!parseSize(opt["--size"], size)) {
-        std::cerr << "plot-render: --size must be WIDTHxHEIGHT in pixels, such as " << kPlotAreaSize << "\n";
+        std::cerr << kName << ": --size must be WIDTHxHEIGHT in pixels, such as " << kPlotAreaSize << "\n";
         return 1;
     }
 
     // Text needs a GUI application; no display is needed to draw into images.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // The toolkit is handed the program's name alone: a value such as a sheet
+    // named "-reverse" is the tool's, never one of the toolkit's own options.
+    static int toolkitArgc = 1;
+    static char toolkitName[] = "velorin-plot";
+    static char* toolkitArgv[] = {toolkitName, nullptr};
+    QGuiApplication app(toolkitArgc, toolkitArgv);
     std::setlocale(LC_NUMERIC, "C");  // a decimal point in the timings, whatever the locale
     const double startMs = msSince(mainStart);
 
@@ -116,25 +175,26 @@ int main(int argc, char** argv) {
         session.pickType(opt["--type"]);
 
         if (!session.plot(opt["--marker"])) {
-            std::cerr << "plot-render: " << velorin::diagram::kSumWarningText << "\n";
+            std::cerr << kName << ": " << velorin::diagram::kSumWarningText << "\n";
             return 2;
         }
         t = std::chrono::steady_clock::now();
         if (!velorin::ternary::saveFigure(*session.figure(), QString::fromStdString(opt["--out"]), size)) {
-            std::cerr << "plot-render: could not write " << opt["--out"] << "\n";
+            std::cerr << kName << ": could not write " << opt["--out"] << "\n";
             return 1;
         }
         const double renderMs = msSince(t);
         if (opt.count("--fields") && !writeFields(*session.figure(), opt["--fields"])) {
-            std::cerr << "plot-render: could not write " << opt["--fields"] << "\n";
+            std::cerr << kName << ": could not write " << opt["--fields"] << "\n";
             return 1;
         }
-        std::printf(
-            "{\"start_ms\": %.1f, \"read_ms\": %.1f, \"merge_test_ms\": %.1f, \"draw_ms\": %.1f, \"render_ms\": %.1f, "
-            "\"total_ms\": %.1f}\n",
-            startMs, readMs, session.mergeTestMs(), session.drawMs(), renderMs, msSince(mainStart));
+        if (timings)
+            std::printf(
+                "{\"start_ms\": %.1f, \"read_ms\": %.1f, \"merge_test_ms\": %.1f, \"draw_ms\": %.1f, \"render_ms\": %.1f, "
+                "\"total_ms\": %.1f}\n",
+                startMs, readMs, session.mergeTestMs(), session.drawMs(), renderMs, msSince(mainStart));
     } catch (const std::exception& e) {
-        std::cerr << "plot-render: " << e.what() << "\n";
+        std::cerr << kName << ": " << e.what() << "\n";
         return 1;
     }
     return 0;

@@ -67,9 +67,9 @@ Render runPlotRender(const std::string& workbook, const std::string& out) {
     if (pid == 0) {
         dup2(fds[1], 1);
         close(fds[0]);
-        execl(VELORIN_PLOT_RENDER, "plot-render", "--workbook", workbook.c_str(), "--sheet", "Data", "--apex", "Q",
+        execl(VELORIN_PLOT_RENDER, "velorin-plot", "--workbook", workbook.c_str(), "--sheet", "Data", "--apex", "Q",
               "--left", "F", "--right", "L", "--series", "Series", "--type", "Sandstone", "--out", out.c_str(),
-              static_cast<char*>(nullptr));
+              "--timings", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

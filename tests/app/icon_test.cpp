@@ -93,8 +93,22 @@ TEST(Icon, TheProgramStartedElsewhereShowsNoWindowAndExitsWithADiagnostic) {
         // One diagnostic of ours (the toolkit may add notes of its own).
         EXPECT_EQ(err.count("velorin: "), 1) << err.toStdString();
         EXPECT_TRUE(err.contains("velorin: cannot load the icon")) << err.toStdString();
+        // It tells where the installed icon lies.
+        EXPECT_TRUE(err.contains(QDir(installedDataDir()).filePath("Velorin.ico"))) << err.toStdString();
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
     }
+}
+
+TEST(Icon, TheDiagnosticSaysWhereTheInstalledIconIsAndWhereTheLauncherStartsVelorin) {
+    const QString error = "/home/geo/Velorin.ico: File not found";
+    const QString line = iconDiagnostic(error);
+    const QString dir = installedDataDir();
+    EXPECT_TRUE(line.startsWith("velorin: cannot load the icon " + error + " ")) << line.toStdString();
+    EXPECT_FALSE(line.contains('\n'));
+    EXPECT_TRUE(line.contains("the installed icon is " + dir + "/Velorin.ico")) << line.toStdString();
+    EXPECT_TRUE(line.contains("launcher starts Velorin in " + dir)) << line.toStdString();
+    EXPECT_TRUE(line.contains("\"cd " + dir + " && velorin\"")) << line.toStdString();
+    EXPECT_EQ(line.count("velorin: "), 1) << line.toStdString();
 }
 
 TEST(Icon, TheToolkitIsGivenNoneOfTheProgramsArguments) {

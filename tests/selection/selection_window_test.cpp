@@ -1,17 +1,27 @@
 // Opening a workbook and picking the sheet, the role columns and the diagram
-// type in the real window, headless, with the open-file dialog scripted.
+// type in the real window, headless, with the open-file dialog scripted; and
+// opening a workbook by dropping it on the window.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QWindow>
+#include <algorithm>
 #include <sstream>
 
 #include "app/option_menu.h"
+#include "platform/ternary/figure_widget.h"
 #include "tests/app/scripted_seams.h"
 
 namespace velorin::app {
@@ -309,6 +319,210 @@ TEST_F(SelectionWindow, FailuresLeaveWhatTheEarlierStepsChanged) {
     // The apex picked before and not picked again is still there.
     ASSERT_TRUE(win.state().df_data_Apex.has_value());
     EXPECT_TRUE(win.state().df_data_Apex->column.has_value());
+}
+
+// ---------------------------------------------------------------------------
+// Dropping a file on the window
+
+// Drags `data` over the window and drops it on the middle of `over` (one of
+// the window's widgets), delivered to the window's native window as the
+// window system delivers it, so that the toolkit itself finds the widget that
+// takes the drop. A drag refused on entering is left, not dropped, as the
+// window system does. Returns whether the drop was taken.
+bool dropOn(MainWindow& win, QWidget* over, const QMimeData& data,
+            Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
+    QWindow* window = win.windowHandle();
+    if (!window) throw std::logic_error("the window is not shown");
+    const QPoint at = over->mapTo(&win, over->rect().center());
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(window, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    QApplication::processEvents();
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+std::unique_ptr<QMimeData> files(const QStringList& paths) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    data->setUrls(urls);
+    return data;
+}
+
+// Everything a drop or an Open could change, in one text to compare.
+std::string describe(const ShownWindow& w) {
+    const MainWindow& win = *w.win;
+    const AppState& s = win.state();
+    std::ostringstream out;
+    out << "path: " << (s.file_name_open ? "\"" + *s.file_name_open + "\"" : "none") << "\n";
+    for (Menu m : {Menu::Sheet, Menu::Apex, Menu::LeftBase, Menu::RightBase, Menu::SeriesName, Menu::Triplot})
+        out << "menu " << int(m) << ": [" << win.menu(m)->choices().join("|").toStdString() << "] shows \""
+            << win.menu(m)->displayedText().toStdString() << "\"\n";
+    out << "df: " << (s.df ? std::to_string(s.df->rowCount) + " rows" : "none") << "\n";
+    for (const auto* role : {&s.df_data_Apex, &s.df_data_LeftBase, &s.df_data_RightBase, &s.df_data_SeriesName})
+        out << "role: " << (*role && (*role)->column ? std::to_string((*role)->column->size()) : "-") << "\n";
+    out << "figure: " << (win.shownFigure() ? "shown" : "none") << "\n";
+    out << "stderr:\n" << w.err.str() << "stdout:\n" << w.out.str();
+    return out.str();
+}
+
+int openDialogs(const ShownWindow& w) {
+    int n = 0;
+    for (const auto& c : w.seams.calls) n += c.kind == testing::ScriptedSeams::Kind::OpenFile;
+    return n;
+}
+
+void openWithMenu(ShownWindow& w, const QString& path) {
+    w.seams.fileNames.push_back(path);
+    w.win->filemenu->actions().front()->trigger();  // File > Open
+    QApplication::processEvents();
+}
+
+// A workbook open, its sheet read and four columns picked: what an Open
+// clears and a refused drop must leave alone.
+void workWithDataNotes(ShownWindow& w) {
+    openWithMenu(w, fixture("data_notes.xlsx"));
+    pick(w.win->sheet_dropdown, "Data");
+    pick(w.win->Apex_dropdown, "Q");
+    pick(w.win->LeftBase_dropdown, "F");
+    pick(w.win->RightBase_dropdown, "L");
+    pick(w.win->SeriesName_dropdown, "Sample");
+}
+
+TEST(DropAFile, OpensItExactlyAsFileOpenWithThatPath) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString junk = dir.filePath("notes.xlsx");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("just some text, not a workbook\n");
+    }
+    const struct {
+        const char* name;
+        bool workFirst;  // a workbook open with a sheet and columns picked before
+        QString path;
+    } rows[] = {
+        {"a workbook at start-up", false, fixture("two_sheets.xlsx")},
+        {"a workbook over another one's picks", true, fixture("two_sheets.xlsx")},
+        {"a workbook with an empty sheet", true, fixture("with_empty_sheet.xlsx")},
+        {"a file that is not a workbook", true, junk},
+        {"a file that has gone", true, dir.filePath("gone.xlsx")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownWindow opened, dropped;
+        if (row.workFirst) {
+            workWithDataNotes(opened);
+            workWithDataNotes(dropped);
+        }
+        const int dialogsBefore = openDialogs(dropped);
+        openWithMenu(opened, row.path);
+        const auto data = files({row.path});
+        EXPECT_TRUE(dropOn(*dropped.win, dropped.win->plot_frame1, *data));
+        EXPECT_EQ(describe(dropped), describe(opened));
+        EXPECT_EQ(dropped.win->state().file_name_open, row.path.toStdString());
+        EXPECT_EQ(openDialogs(dropped), dialogsBefore) << "a drop shows no open-file dialog";
+        // The dropped path answers once: the next File > Open asks the dialog again.
+        openWithMenu(dropped, fixture("changed_before.xlsx"));
+        EXPECT_EQ(openDialogs(dropped), dialogsBefore + 1);
+        EXPECT_EQ(dropped.win->sheet_dropdown->choices(), QStringList{"Data"});
+    }
+}
+
+TEST(DropAFile, AnywhereOnTheWindowThatNoControlTakesForItself) {
+    ShownWindow w;
+    MainWindow& win = *w.win;
+    // Over the diagram too, once one is shown.
+    openWithMenu(w, QStringLiteral(VELORIN_SOURCE_DIR "/examples/sandstone_provenance.xlsx"));
+    pick(win.sheet_dropdown, "QFL");
+    pick(win.Apex_dropdown, "Q");
+    pick(win.LeftBase_dropdown, "F");
+    pick(win.RightBase_dropdown, "L");
+    pick(win.SeriesName_dropdown, "Basin");
+    pick(win.Triplot_dropdown, "Sandstone Provenance (QFL)");
+    win.btn_plot->click();
+    QApplication::processEvents();
+    ASSERT_NE(win.shownFigureWidget(), nullptr) << w.err.str();
+    const std::shared_ptr<const ternary::Figure> figure = win.shownFigure();
+
+    QWidget* const targets[] = {win.shownFigureWidget(), win.btn_plot, win.sheet_dropdown, win.Triplot_dropdown,
+                                win.MarkerSize_label, win.menubar, win.clientArea()};
+    const QString books[] = {fixture("data_notes.xlsx"), fixture("two_sheets.xlsx")};
+    int k = 0;
+    for (QWidget* target : targets) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        const QString book = books[k++ % 2];
+        const auto data = files({book});
+        EXPECT_TRUE(dropOn(win, target, *data));
+        EXPECT_EQ(win.state().file_name_open, book.toStdString());
+        EXPECT_EQ(win.sheet_dropdown->choices(),
+                  book == books[0] ? QStringList({"Data", "Notes"}) : QStringList({"A", "B"}));
+    }
+    // Opening leaves the diagram, the diagram type and the marker size as they were.
+    EXPECT_EQ(win.shownFigure(), figure);
+    EXPECT_EQ(win.Triplot_dropdown->displayedText(), "Sandstone Provenance (QFL)");
+    EXPECT_EQ(win.entry_MarkerSize->text(), "40");
+    EXPECT_EQ(w.err.str(), "");
+}
+
+TEST(DropAFile, AnythingButOneLocalFileChangesNothingAndSaysWhy) {
+    auto text = std::make_unique<QMimeData>();
+    text->setText(fixture("data_notes.xlsx"));
+    auto web = std::make_unique<QMimeData>();
+    web->setUrls({QUrl("https://example.org/samples/data_notes.xlsx")});
+    auto bare = std::make_unique<QMimeData>();
+    bare->setUrls({QUrl("file:")});
+    const struct {
+        const char* name;
+        std::unique_ptr<QMimeData> data;
+        const char* says;  // a word the diagnostic holds
+    } rows[] = {
+        {"two workbooks", files({fixture("data_notes.xlsx"), fixture("two_sheets.xlsx")}), "2 files"},
+        {"a workbook and a folder", files({fixture("two_sheets.xlsx"), QStringLiteral(VELORIN_FIXTURES)}), "2 files"},
+        {"a folder", files({QStringLiteral(VELORIN_FIXTURES)}), "folder"},
+        {"a workbook on the web", std::move(web), "not a local file"},
+        {"a path as text", std::move(text), "not a file"},
+        {"a file address without a path", std::move(bare), "names no file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownWindow w;
+        workWithDataNotes(w);
+        const std::string before = describe(w);
+        const std::string errBefore = w.err.str();
+        const std::size_t callsBefore = w.seams.calls.size();
+        EXPECT_FALSE(dropOn(*w.win, w.win->plot_frame1, *row.data));
+        // One more line on standard error...
+        const std::string err = w.err.str();
+        ASSERT_EQ(err.rfind(errBefore, 0), 0u) << err;
+        const std::string added = err.substr(errBefore.size());
+        EXPECT_EQ(added.rfind("velorin: drop: ", 0), 0u) << added;
+        EXPECT_NE(added.find(row.says), std::string::npos) << added;
+        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+        EXPECT_EQ(added.back(), '\n');
+        // ... and nothing else changed: no dialog, no box, no menu, no state.
+        EXPECT_EQ(w.seams.calls.size(), callsBefore);
+        w.err.str(errBefore);
+        EXPECT_EQ(describe(w), before);
+    }
+}
+
+TEST(DropAFile, AFileOfferedOnlyToBeMovedIsNotTaken) {
+    // Taking a move would let the file manager delete the workbook; the drag
+    // is refused at the window's edge and nothing changes.
+    ShownWindow w;
+    workWithDataNotes(w);
+    const std::string before = describe(w);
+    const auto data = files({fixture("two_sheets.xlsx")});
+    EXPECT_FALSE(dropOn(*w.win, w.win->plot_frame1, *data, Qt::MoveAction));
+    EXPECT_EQ(describe(w), before);
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// velorin-plot as a user runs it: its command line, what it prints where,
+// its exit statuses, and its manual page, which must name every option it has.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kExamples = QStringLiteral(VELORIN_SOURCE_DIR "/examples/");
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the tool in `workingDir` with the display variable unset, as from a
+// terminal without a desktop.
+Run velorinPlot(const QStringList& args, const QString& workingDir) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workingDir);
+    p.start(VELORIN_PLOT, args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    if (p.exitStatus() != QProcess::NormalExit) return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QStringList qflArgs() {
+    return {"--workbook", kExamples + "sandstone_provenance.xlsx",
+            "--sheet",    "QFL",
+            "--apex",     "Q",
+            "--left",     "F",
+            "--right",    "L",
+            "--series",   "Basin",
+            "--type",     "Sandstone Provenance (QFL)"};
+}
+
+TEST(VelorinPlot, CommandLinesAndWhatTheyPrint) {
+    const QStringList qfl = qflArgs();
+    const QStringList unchecked = {"--workbook", kExamples + "sandstone_composition.xlsx",
+                                   "--sheet",    "Field notebook (unchecked)",
+                                   "--apex",     "Quartz",
+                                   "--left",     "Feldspar",
+                                   "--right",    "Rock fragments",
+                                   "--series",   "Formation",
+                                   "--type",     "Sandstone"};
+    const struct {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        const char* out;  // a pattern the whole of standard output matches
+        const char* err;  // a text standard error holds; "" for none at all
+        bool written;     // whether out.png is there afterwards
+    } rows[] = {
+        {"help", {"--help"}, 0, "^usage: velorin-plot --workbook FILE .*--timings.*Exit status.*$", "",
+         false},
+        {"help among other options", qfl + QStringList{"-h", "--out", "out.png"}, 0, "^usage: .*$", "", false},
+        {"version", {"--version"}, 0, "^velorin-plot [0-9]+\\.[0-9]+(\\.[0-9]+)?\\n$", "", false},
+        {"a diagram", qfl + QStringList{"--out", "out.png"}, 0, "^$", "", true},
+        {"a diagram and its timings",
+         qfl + QStringList{"--timings", "--out", "out.png"},
+         0,
+         "^\\{\"start_ms\": [0-9.]+, \"read_ms\": [0-9.]+, \"merge_test_ms\": [0-9.]+, \"draw_ms\": [0-9.]+, "
+         "\"render_ms\": [0-9.]+, \"total_ms\": [0-9.]+\\}\\n$",
+         "",
+         true},
+        {"rows that do not add up to 1", unchecked + QStringList{"--out", "out.png"}, 2, "^$",
+         "velorin-plot: Sum of data should be 1", false},
+        {"an unknown option", qfl + QStringList{"--sheeet", "QFL", "--out", "out.png"}, 1, "^$",
+         "velorin-plot: unknown option --sheeet", false},
+        {"a word that is no option", qfl + QStringList{"QFL", "--out", "out.png"}, 1, "^$",
+         "velorin-plot: unknown option QFL", false},
+        {"an option without its value", qfl + QStringList{"--out"}, 1, "^$", "velorin-plot: --out needs a value",
+         false},
+        {"no output file", qfl, 1, "^$", "velorin-plot: --out is missing", false},
+        {"a size that is none", qfl + QStringList{"--size", "698", "--out", "out.png"}, 1, "^$",
+         "velorin-plot: --size must be", false},
+        {"a sheet that is not there", qfl + QStringList{"--sheet", "-reverse", "--out", "out.png"}, 1, "^$",
+         "-reverse", false},
+        {"a file that cannot be written", qfl + QStringList{"--out", "missing/out.png"}, 1, "^$",
+         "velorin-plot: could not write missing/out.png", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;  // any folder: relative names are taken from it
+        ASSERT_TRUE(dir.isValid());
+        const Run run = velorinPlot(row.args, dir.path());
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.err.toStdString();
+        const QRegularExpression out(row.out, QRegularExpression::DotMatchesEverythingOption);
+        EXPECT_TRUE(out.match(run.out).hasMatch()) << "stdout: " << run.out.toStdString();
+        if (*row.err) {
+            EXPECT_TRUE(run.err.contains(row.err)) << run.err.toStdString();
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_EQ(QFileInfo(dir.filePath("out.png")).isFile(), row.written);
+    }
+}
+
+// The options named where `pattern`'s first group matches, each once, in order.
+std::string optionsIn(const QString& text, const QString& pattern) {
+    QStringList options;
+    auto it = QRegularExpression(pattern, QRegularExpression::MultilineOption).globalMatch(text);
+    while (it.hasNext()) options << it.next().captured(1).remove('\\');
+    options.removeDuplicates();
+    options.sort();
+    return options.join(' ').toStdString();
+}
+
+TEST(VelorinPlot, TheManualPageDescribesEveryOptionAndNoOther) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Run help = velorinPlot({"--help"}, dir.path());
+    ASSERT_EQ(help.exitCode, 0);
+    const std::string helped = optionsIn(help.out, "^  (--[a-z-]+)");
+    EXPECT_NE(helped.find("--timings"), std::string::npos) << helped;
+
+    QFile page(QStringLiteral(VELORIN_SOURCE_DIR "/packaging/velorin-plot.1.in"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString man = QString::fromUtf8(page.readAll());
+    // Each option's entry: a tagged paragraph whose tag starts with it.
+    EXPECT_EQ(optionsIn(man, "^\\.TP\\n\\.B[IR]? (\\\\-\\\\-[a-z\\\\-]+)"), helped);
+    // The synopsis: every option, in its lines before the description.
+    const QString synopsis = man.section(".SH DESCRIPTION", 0, 0);
+    EXPECT_EQ(optionsIn(synopsis, "^\\.(?:B|OP) (\\\\-\\\\-[a-z\\\\-]+)"), helped);
+}
+
+}  // namespace
