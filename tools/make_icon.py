@@ -211,7 +211,7 @@ def svg_text():
             parts.append(f'<line x1="{a[0] * u:.2f}" y1="{a[1] * u:.2f}" x2="{b[0] * u:.2f}" y2="{b[1] * u:.2f}" '
                          f'stroke="{rgb(GRID)}" stroke-width="{0.012 * u:.2f}"/>')
     parts.append(f'<polygon points="{pt(TOP)} {pt(LEFT)} {pt(RIGHT)}" fill="none" stroke="{rgb(EDGE)}" '
-                 f'stroke-width="{0.044 * u:.2f}" stroke-linejoin="miter"/>')
+                 f'stroke-width="{0.044 * u:.2f}" stroke-linejoin="round"/>')
     for (t, l, r), colour in POINTS:
         x, y = ternary_to_xy(t, l, r)
         parts.append(f'<circle cx="{x * u:.2f}" cy="{y * u:.2f}" r="{(0.075 - 0.006) * u:.2f}" fill="{rgb(colour)}" '

@@ -17,14 +17,16 @@ namespace {
 const QString kThemeDir = QStringLiteral(VELORIN_SOURCE_DIR "/packaging/icons/hicolor");
 const QString kName = QStringLiteral("org.velorin.Velorin");
 
-// Every image of Velorin.ico by its width.
+// Every image of Velorin.ico by its width. Images are compared premultiplied,
+// as they are drawn: the icon reader premultiplies, and an edge pixel's
+// colour then keeps only the precision its opacity leaves it.
 std::map<int, QImage> icoImages() {
     std::map<int, QImage> images;
     QImageReader reader(QStringLiteral(VELORIN_SOURCE_DIR "/Velorin.ico"));
     for (int i = 0; i < reader.imageCount(); ++i) {
         if (!reader.jumpToImage(i)) break;
         const QImage image = reader.read();
-        if (!image.isNull()) images[image.width()] = image.convertToFormat(QImage::Format_ARGB32);
+        if (!image.isNull()) images[image.width()] = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     return images;
 }
@@ -34,7 +36,7 @@ TEST(ThemeIcons, EachSizeIsTheImageOfVelorinIco) {
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
         const QString path = QString("%1/%2x%2/apps/%3.png").arg(kThemeDir).arg(size).arg(kName);
-        const QImage png = QImage(path).convertToFormat(QImage::Format_ARGB32);
+        const QImage png = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         ASSERT_FALSE(png.isNull()) << path.toStdString();
         ASSERT_TRUE(ico.count(size)) << "Velorin.ico has no image of " << size << " px";
         EXPECT_EQ(png.size(), QSize(size, size));
@@ -68,13 +70,12 @@ TEST(ThemeIcons, TheScalableIconDrawsTheSamePicture) {
             for (int y = by; y < by + 16; ++y) {
                 for (int x = bx; x < bx + 16; ++x) {
                     const QColor c[2] = {QColor::fromRgba(reference.pixel(x, y)), QColor::fromRgba(drawn.pixel(x, y))};
-                    int diff = 0;
                     for (int k = 0; k < 2; ++k) {
                         const double a = c[k].alphaF();
                         const double v[4] = {c[k].red() * a, c[k].green() * a, c[k].blue() * a, 255 * a};
                         for (int j = 0; j < 4; ++j) sum[k][j] += v[j];
                     }
-                    diff = std::abs(c[0].red() - c[1].red()) + std::abs(c[0].green() - c[1].green()) +
+                    const int diff = std::abs(c[0].red() - c[1].red()) + std::abs(c[0].green() - c[1].green()) +
                            std::abs(c[0].blue() - c[1].blue()) + std::abs(c[0].alpha() - c[1].alpha());
                     differing += diff > 96;
                 }
