@@ -310,6 +310,30 @@ TEST_F(Hover, WithoutNotesTheTooltipNamesTheSeries) {
               "B\nand 1 other point under the pointer");
 }
 
+TEST_F(Hover, ALongSeriesNameShowsWholeOnLinesThatFitTheScreen) {
+    QString name;
+    for (int i = 1; name.size() < 300; ++i) name += QStringLiteral("Upper Kettle Member bed %1 ").arg(i);
+    name = name.left(300).trimmed();
+    const QString word(120, QLatin1Char('x'));  // no blank to break at
+    figure_->drawPointSet({0.3}, {0.3}, {0.4}, name, 40);
+    figure_->drawPointSet({0.6}, {0.1}, {0.3}, word, 40);
+    FigureWidget* w = showInWidget(figure_, frame_.get());
+    const QFontMetrics fm(QToolTip::font());
+    const struct {
+        Triple at;
+        QString name;
+        const char* joint;  // what the breaks stand for: a blank, or nothing inside a word
+    } cases[] = {{{0.3, 0.3, 0.4}, name, " "}, {{0.6, 0.1, 0.3}, word, ""}};
+    for (const auto& c : cases) {
+        moveTo(w, c.at);
+        const QString shown = shownTooltip();
+        ASSERT_FALSE(shown.isEmpty());
+        for (const QString& line : shown.split(QLatin1Char('\n')))
+            EXPECT_LE(fm.horizontalAdvance(line), 60 * fm.averageCharWidth()) << line.toStdString();
+        EXPECT_EQ(QString(shown).replace(QLatin1Char('\n'), QString::fromLatin1(c.joint)), c.name);
+    }
+}
+
 TEST(HoverLegend, TheLegendHidesThePointsBeneathIt) {
     // Markers all over the figure, so that the legend covers some wherever it goes.
     std::vector<double> t, l, r;
