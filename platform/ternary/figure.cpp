@@ -15,8 +15,8 @@ namespace velorin::ternary {
 namespace {
 
 // The ten-colour categorical cycle of point sets.
-constexpr std::array<QRgb, 10> kCycle = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd,
-                                         0x8c564b, 0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf};
+constexpr std::array<QRgb, kCycleColourCount> kCycle = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd,
+                                                        0x8c564b, 0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf};
 
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
@@ -66,6 +66,7 @@ void Figure::drawPointSet(const std::vector<double>& t, const std::vector<double
     set.label = label;
     set.markerSize = markerSize;
     set.colour = cycleColour(pointSets_.size());
+    set.shape = cycleShape(pointSets_.size());
     const std::size_t n = std::min({t.size(), l.size(), r.size()});
     set.xy.resize(2 * n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -95,12 +96,13 @@ void Figure::showLegend() { legend_ = true; }
 QColor Figure::cycleColour(std::size_t k) { return QColor::fromRgb(kCycle[k % kCycle.size()]); }
 std::size_t Figure::pointSetCount() const { return pointSets_.size(); }
 QColor Figure::pointSetColour(std::size_t k) const { return pointSets_.at(k).colour; }
+MarkerShape Figure::pointSetShape(std::size_t k) const { return pointSets_.at(k).shape; }
 bool Figure::legendShown() const { return legend_ && !pointSets_.empty(); }
 
 std::vector<Figure::LegendEntry> Figure::legendEntries() const {
     std::vector<LegendEntry> out;
     if (!legendShown()) return out;
-    for (const PointSet& s : pointSets_) out.push_back({s.label, s.colour, s.markerSize});
+    for (const PointSet& s : pointSets_) out.push_back({s.label, s.colour, s.markerSize, s.shape});
     return out;
 }
 

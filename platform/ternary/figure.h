@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/ternary/marker_shape.h"
 #include "platform/ternary/point_notes.h"
 
 class QPainter;
@@ -68,7 +69,8 @@ public:
     void drawSegment(Triple from, Triple to, const QString& colour, LineStyle style);
     void placeText(Triple at, const QString& text, const QString& colour, double sizePt, double opacity,
                    double rotationDeg, Anchor anchor);
-    // Takes the next colour of this figure's cycle, also for an empty set.
+    // Takes the next colour and marker shape of this figure's cycle, also for
+    // an empty set.
     void drawPointSet(const std::vector<double>& t, const std::vector<double>& l, const std::vector<double>& r,
                       const QString& label, double markerSize);
     void setAxisTitles(const QString& top, const QString& left, const QString& right, double sizePt);
@@ -97,21 +99,34 @@ public:
         std::vector<QRectF> tickLabelBoxes;  // their boxes, in the same order
         QRectF topTitle, leftTitle, rightTitle;
         QRectF legend;  // empty when there is no legend
+        // The legend's texts as drawn, where they lie: the labels of the sets
+        // listed (shortened where too wide), then "… and N more" when some
+        // are left out. Its text size and columns.
+        struct LegendText {
+            QString text;
+            QRectF box;
+        };
+        std::vector<LegendText> legendTexts;
+        double legendTextPt = 0;
+        int legendColumns = 0;
     };
     Layout layout(QSize size) const;
 
-    // The colour cycle of point sets: k-th set (from 0) takes colour k modulo 10.
+    // The colour cycle of point sets: k-th set (from 0) takes colour k modulo
+    // 10, and a new marker shape for each round of ten (marker_shape.h).
     static QColor cycleColour(std::size_t k);
     std::size_t pointSetCount() const;
     // Top, left and right, as set (empty before setAxisTitles).
     QStringList axisTitles() const { return {titles_[0], titles_[1], titles_[2]}; }
     QColor pointSetColour(std::size_t k) const;
+    MarkerShape pointSetShape(std::size_t k) const;
     bool legendShown() const;
 
     struct LegendEntry {
         QString label;
         QColor colour;
         double markerSize = 0;  // square points
+        MarkerShape shape = MarkerShape::Circle;
     };
     // One entry per point set in drawing order; empty when the legend is not
     // shown or there is no point set.
@@ -148,6 +163,7 @@ private:
         QString label;
         double markerSize = 0;
         QColor colour;
+        MarkerShape shape = MarkerShape::Circle;
     };
 
     class PlanBuilder;  // lays out a Plan step by step (figure_layout.cpp)

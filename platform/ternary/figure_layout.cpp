@@ -154,6 +154,7 @@ private:
     bool clearOfTexts(const QRectF& box, bool ofTitles) const;
     bool settleTitles();
     double overlapBelow(int title) const;
+    LegendObstacles legendObstacles() const;
     void placeLegend();
 
     const Figure& figure_;
@@ -194,11 +195,8 @@ Figure::Plan Figure::PlanBuilder::build() {
         keepTitlesInside();
         settleTickLabels(false);
     }
-    // The legend: framed entries, placed where it covers least.
-    if (figure_.legendShown()) {
-        plan_.legendBox = makeLegendBox(figure_.legendEntries());
-        placeLegend();
-    }
+    // The legend: framed entries, laid out and placed where it covers least.
+    if (figure_.legendShown()) placeLegend();
     return std::move(plan_);
 }
 
@@ -400,27 +398,41 @@ double Figure::PlanBuilder::overlapBelow(int title) const {
     return drop;
 }
 
-// The legend goes inside the axes area (the whole figure within its padding,
-// whose margins beside the triangle's top are often the only place that
-// hides nothing), where it hides the fewest markers, lines and texts.
-void Figure::PlanBuilder::placeLegend() {
-    std::vector<std::span<const float>> sets;
-    for (const PointSet& s : figure_.pointSets_) sets.emplace_back(s.xy);
-    const MarkerOccupancy markers(plan_.size, plan_.origin, plan_.side, sets);
-
+// What the legend should keep clear of: the template's segments, the
+// triangle's edges, and every text, title and tick label. Whatever else
+// comes to be drawn on the figure and should stay in view goes here too.
+LegendObstacles Figure::PlanBuilder::legendObstacles() const {
     LegendObstacles obstacles;
     for (const Segment& s : figure_.segments_) obstacles.lines.push_back({plan_.map(s.from), plan_.map(s.to)});
     const QPointF top = plan_.map(kTopCorner), left = plan_.map(kLeftCorner), right = plan_.map(kRightCorner);
     obstacles.lines.push_back({top, left});
     obstacles.lines.push_back({left, right});
     obstacles.lines.push_back({right, top});
+    obstacles.triangle = QPolygonF({top, left, right});
     for (const auto* list : {&plan_.texts, &plan_.titles})
         for (const PlacedText& p : *list) obstacles.textBoxes.push_back(plan_.box(p));
     for (const TickLabelText& label : plan_.tickLabels) obstacles.textBoxes.push_back(plan_.box(label.text));
+    return obstacles;
+}
 
+// The legend goes inside the axes area (the whole figure within its padding,
+// whose margins beside the triangle's top are often the only place that
+// hides nothing), where it hides the fewest texts, markers and lines; in more
+// columns, at a smaller text or listing only the first sets where it must
+// (legend_placement.h).
+void Figure::PlanBuilder::placeLegend() {
+    std::vector<std::span<const float>> sets;
+    std::vector<LegendItem> items;
+    for (const PointSet& s : figure_.pointSets_) {
+        sets.emplace_back(s.xy);
+        items.push_back({s.label, s.colour, s.shape, markerWidthPx(s.markerSize, s.shape, plan_.side)});
+    }
+    const MarkerOccupancy markers(plan_.size, plan_.origin, plan_.side, sets);
     const double figurePad = px(kFigurePadPt);
     const QRectF axes = QRectF(QPointF(0, 0), plan_.size).adjusted(figurePad, figurePad, -figurePad, -figurePad);
-    plan_.legend = ternary::placeLegend(plan_.legendBox.size, axes, markers, obstacles);
+    PlacedLegend placed = ternary::placeLegend(items, axes, markers, legendObstacles());
+    plan_.legendBox = std::move(placed.box);
+    plan_.legend = placed.rect;
 }
 
 Figure::Plan Figure::plan(QSize size) const { return PlanBuilder(*this, size).build(); }
@@ -442,6 +454,13 @@ Figure::Layout Figure::layout(QSize size) const {
         out.rightTitle = p.box(p.titles[2]);
     }
     out.legend = p.legend;
+    if (!p.legend.isEmpty()) {
+        for (const LegendBox::Entry& entry : p.legendBox.entries)
+            out.legendTexts.push_back(
+                {entry.label.block.lines.join(QLatin1Char('\n')), entry.label.box.translated(p.legend.topLeft())});
+        out.legendTextPt = p.legendBox.textPt;
+        out.legendColumns = p.legendBox.columns;
+    }
     return out;
 }
 

@@ -7,11 +7,14 @@
 #include <QPolygonF>
 #include <QTransform>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include "platform/ternary/figure.h"
 #include "platform/ternary/figure_plan.h"
 #include "platform/ternary/figure_units.h"
+#include "platform/ternary/marker_shape.h"
 #include "platform/ternary/marker_stamp.h"
 #include "platform/ternary/text_block.h"
 
@@ -140,7 +143,7 @@ void Figure::PlanPainter::paintMarkers() {
         return;
     }
     bool any = false;
-    for (const PointSet& s : figure_.pointSets_) any = any || (markerDiameterPx(s.markerSize) > 0 && !s.xy.empty());
+    for (const PointSet& s : figure_.pointSets_) any = any || !s.xy.empty();
     if (!any) return;
     // A plain image painted with plain source-over takes the stamps directly.
     auto* image = dynamic_cast<QImage*>(painter_.device());
@@ -160,31 +163,35 @@ void Figure::PlanPainter::paintMarkers() {
     painter_.drawImage(QRectF(0, 0, layer.image().width() / kx, layer.image().height() / ky), layer.image());
 }
 
-// Vector devices get one true circle per marker.
+// Vector devices get one true shape per marker.
 void Figure::PlanPainter::paintVectorMarkers() {
     painter_.save();
     painter_.setPen(Qt::NoPen);
     for (const PointSet& s : figure_.pointSets_) {
-        const double r = markerDiameterPx(s.markerSize) / 2;
-        if (r <= 0) continue;
+        const double width = markerWidthPx(s.markerSize, s.shape, plan_.side);
         painter_.setBrush(s.colour);
         for (std::size_t i = 0; i + 1 < s.xy.size(); i += 2) {
             const QPointF p = plan_.map({s.xy[i], s.xy[i + 1]});
-            if (isFinite(p)) painter_.drawEllipse(p, r, r);
+            if (isFinite(p)) drawMarker(painter_, s.shape, p, width);
         }
     }
     painter_.restore();
 }
 
 // Every point set's stamp into `layer`, whose pixel (0, 0) lies at (dx, dy)
-// of the device.
+// of the device. Sets alike in colour, shape and width share one stamp: with
+// one series per sample there are thousands of sets but few stamps.
 void Figure::PlanPainter::stampMarkers(MarkerLayer& layer, double dx, double dy) const {
     const QTransform& dt = painter_.deviceTransform();
     const double kx = dt.m11(), ky = dt.m22();
+    std::map<std::tuple<QRgb, MarkerShape, double>, MarkerStamp> stamps;
     for (const PointSet& s : figure_.pointSets_) {
-        const double d = markerDiameterPx(s.markerSize) * std::sqrt(kx * ky);
-        if (d <= 0 || s.xy.empty()) continue;
-        const MarkerStamp stamp(s.colour, d);
+        if (s.xy.empty()) continue;
+        const double d = markerWidthPx(s.markerSize, s.shape, plan_.side) * std::sqrt(kx * ky);
+        const auto key = std::make_tuple(s.colour.rgba(), s.shape, d);
+        auto found = stamps.find(key);
+        if (found == stamps.end()) found = stamps.try_emplace(key, s.colour, s.shape, d).first;
+        const MarkerStamp& stamp = found->second;
         layer.stampAll(stamp, s.xy.data(), s.xy.size() / 2, plan_.origin.x() * kx + dx, plan_.origin.y() * ky + dy,
                        plan_.side * kx, plan_.side * ky);
     }
@@ -236,10 +243,9 @@ void Figure::PlanPainter::paintLegend() {
     const QPointF corner = plan_.legend.topLeft();
     painter_.setPen(Qt::NoPen);
     for (const LegendBox::Entry& entry : plan_.legendBox.entries) {
-        const double r = entry.markerPx / 2;
-        if (r > 0) {
+        if (entry.markerPx > 0) {
             painter_.setBrush(entry.colour);
-            painter_.drawEllipse(corner + entry.marker, r, r);
+            drawMarker(painter_, entry.shape, corner + entry.marker, entry.markerPx);
         }
         drawText(painter_, entry.label, corner);
     }

@@ -19,12 +19,4 @@ inline constexpr QPointF kRightCorner{1, 0};
 // Lengths are given in points and turned into pixels at 100/72 px per point.
 inline double px(double pt) { return pt * kPixelsPerPoint; }
 
-// The diameter in pixels of a marker of `markerSize` square points: the size
-// is the square of the marker's width, so 40 makes markers sqrt(40) = 6.32
-// points wide. 0 for a size that is not a positive number.
-inline double markerDiameterPx(double markerSize) {
-    if (!std::isfinite(markerSize) || markerSize <= 0) return 0;
-    return std::sqrt(markerSize) * kPixelsPerPoint;
-}
-
 }  // namespace velorin::ternary

@@ -72,12 +72,42 @@ QString FigureWidget::hoverText(QPointF pos) {
     return text;
 }
 
+namespace {
+
+// A tooltip line is broken at its blanks, and a word longer than a line at
+// this width, so that a long series name shows whole rather than running off
+// the screen.
+constexpr int kTooltipLineChars = 60;
+
+QString wrapLongLines(const QString& text, const QFontMetrics& fm) {
+    const int most = kTooltipLineChars * fm.averageCharWidth();
+    QStringList out;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QString rest = line;
+        while (fm.horizontalAdvance(rest) > most) {
+            // The longest start that fits, ended at a blank when there is one.
+            qsizetype fits = 1;
+            while (fits < rest.size() && fm.horizontalAdvance(rest.left(fits + 1)) <= most) ++fits;
+            const qsizetype blank = rest.lastIndexOf(QLatin1Char(' '), fits);
+            const qsizetype cut = blank > 0 ? blank : fits;
+            out.push_back(rest.left(cut));
+            rest = rest.mid(blank > 0 ? cut + 1 : cut);
+        }
+        out.push_back(rest);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
 void FigureWidget::showHover(QPointF pos, QPoint globalPos) {
     const QString text = hoverText(pos);
     if (text.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(globalPos, Qt::convertFromPlainText(text, Qt::WhiteSpacePre), this);
+        QToolTip::showText(
+            globalPos, Qt::convertFromPlainText(wrapLongLines(text, QFontMetrics(QToolTip::font())), Qt::WhiteSpacePre),
+            this);
 }
 
 bool FigureWidget::event(QEvent* event) {

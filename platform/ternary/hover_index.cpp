@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/ternary/figure_units.h"
+#include "platform/ternary/marker_shape.h"
 
 namespace velorin::ternary {
 namespace {
@@ -40,14 +41,16 @@ std::size_t HoverIndex::cellOf(double x, double y, int& cx, int& cy) const {
 }
 
 HoverIndex::HoverIndex(const Figure& figure) {
-    radiusPx_.assign(figure.pointSetCount(), 0);
+    const std::size_t sets = figure.pointSetCount();
+    largestSize_.fill(-1);
     double low[2] = {kGridHigh, kGridHigh}, high[2] = {kGridLow, kGridLow};
     std::size_t n = 0;
-    for (std::size_t k = 0; k < radiusPx_.size(); ++k) {
-        const double diameter = markerDiameterPx(figure.pointSetMarkerSize(k));
-        if (diameter <= 0) continue;
-        radiusPx_[k] = diameter / 2 + kSlackPx;
-        maxRadiusPx_ = std::max(maxRadiusPx_, radiusPx_[k]);
+    for (std::size_t k = 0; k < sets; ++k) {
+        markerSize_.push_back(figure.pointSetMarkerSize(k));
+        shape_.push_back(figure.pointSetShape(k));
+        // Marker widths grow with the size's magnitude; NaN draws the least.
+        double& largest = largestSize_[static_cast<std::size_t>(shape_[k])];
+        largest = std::max(largest, std::isnan(markerSize_[k]) ? 0.0 : std::abs(markerSize_[k]));
         const std::span<const float> xy = figure.pointSetFramePoints(k);
         for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
             if (!finite(xy[i], xy[i + 1])) continue;
@@ -73,8 +76,7 @@ HoverIndex::HoverIndex(const Figure& figure) {
     std::vector<std::uint32_t> cellOfEntry;
     cellOfEntry.reserve(n);
     int cx = 0, cy = 0;
-    for (std::size_t k = 0; k < radiusPx_.size(); ++k) {
-        if (radiusPx_[k] == 0) continue;
+    for (std::size_t k = 0; k < sets; ++k) {
         const std::span<const float> xy = figure.pointSetFramePoints(k);
         for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
             if (!finite(xy[i], xy[i + 1])) continue;
@@ -87,8 +89,7 @@ HoverIndex::HoverIndex(const Figure& figure) {
     starts_ = count;
     entries_.resize(n);
     std::size_t e = 0;
-    for (std::size_t k = 0; k < radiusPx_.size(); ++k) {
-        if (radiusPx_[k] == 0) continue;
+    for (std::size_t k = 0; k < sets; ++k) {
         const std::span<const float> xy = figure.pointSetFramePoints(k);
         for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
             if (!finite(xy[i], xy[i + 1])) continue;
@@ -101,7 +102,13 @@ HoverIndex::HoverIndex(const Figure& figure) {
 std::optional<HoverIndex::Hit> HoverIndex::at(QPointF frame, double sidePx) const {
     if (entries_.empty() || !(sidePx > 0) || !std::isfinite(frame.x()) || !std::isfinite(frame.y()))
         return std::nullopt;
-    const double reach = maxRadiusPx_ / sidePx;
+    double reachPx = 0;
+    for (std::size_t s = 0; s < kMarkerShapeCount; ++s) {
+        const auto shape = static_cast<MarkerShape>(s);
+        if (largestSize_[s] >= 0)
+            reachPx = std::max(reachPx, markerReach(shape) * markerWidthPx(largestSize_[s], shape, sidePx));
+    }
+    const double reach = (reachPx + kSlackPx) / sidePx;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cellOf(frame.x() - reach, frame.y() - reach, x0, y0);
     cellOf(frame.x() + reach, frame.y() + reach, x1, y1);
@@ -112,8 +119,10 @@ std::optional<HoverIndex::Hit> HoverIndex::at(QPointF frame, double sidePx) cons
             const std::size_t c = static_cast<std::size_t>(cy) * static_cast<std::size_t>(cells_) + cx;
             for (std::uint32_t i = starts_[c]; i < starts_[c + 1]; ++i) {
                 const Entry& e = entries_[i];
-                const double r = radiusPx_[e.set] / sidePx, dx = e.x - frame.x(), dy = e.y - frame.y();
-                if (dx * dx + dy * dy > r * r) continue;
+                const MarkerShape shape = shape_[e.set];
+                // From the marker's centre to the pointer, in pixels, y down.
+                const QPointF offset((frame.x() - e.x) * sidePx, (e.y - frame.y()) * sidePx);
+                if (!markerCovers(shape, markerWidthPx(markerSize_[e.set], shape, sidePx), offset, kSlackPx)) continue;
                 ++hits;
                 if (!top || e.set > top->set || (e.set == top->set && e.index > top->index)) top = &e;
             }

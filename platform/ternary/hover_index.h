@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -21,8 +22,9 @@ public:
         std::size_t set = 0, index = 0;  // the topmost marker: drawn last
         std::size_t others = 0;          // further markers under the point
     };
-    // The markers that cover `frame` (a plane-frame point) when the triangle's
-    // edge is `sidePx` pixels long and markers keep their sizes in points.
+    // The markers that cover `frame` (a plane-frame point) with their own
+    // shapes when the triangle's edge is `sidePx` pixels long and markers
+    // keep their sizes in points (as drawn: marker_shape.h).
     std::optional<Hit> at(QPointF frame, double sidePx) const;
 
     std::size_t size() const { return entries_.size(); }
@@ -36,8 +38,11 @@ private:
 
     std::vector<Entry> entries_;         // sorted by cell, drawing order within a cell
     std::vector<std::uint32_t> starts_;  // cell c holds entries_[starts_[c], starts_[c + 1])
-    std::vector<double> radiusPx_;       // per set: marker radius plus the pointer's slack, 0 when nothing is drawn
-    double maxRadiusPx_ = 0;
+    std::vector<double> markerSize_;     // per set
+    std::vector<MarkerShape> shape_;     // per set
+    // Per shape, the largest magnitude of a set's marker size (NaN counting as
+    // 0, which draws as small); -1 when no set has that shape.
+    std::array<double, kMarkerShapeCount> largestSize_;
     double minX_ = 0, minY_ = 0, cell_ = 1;
     int cells_ = 1;  // per side
 };

@@ -22,9 +22,10 @@ constexpr int kMaxHalf = 2000;
 
 }  // namespace
 
-MarkerStamp::MarkerStamp(const QColor& colour, double diameterPx) {
-    const double radius = std::clamp(diameterPx / 2, 0.0, double(kMaxHalf - 1));
-    half_ = static_cast<int>(std::ceil(radius + 0.5));
+MarkerStamp::MarkerStamp(const QColor& colour, MarkerShape shape, double widthPx) {
+    const double reach = markerReach(shape);
+    const double width = std::clamp(widthPx, 0.0, (kMaxHalf - 1) / reach);
+    half_ = static_cast<int>(std::ceil(reach * width + 0.5));
     const int n = side();
     QImage image(n, n, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -33,7 +34,7 @@ MarkerStamp::MarkerStamp(const QColor& colour, double diameterPx) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(colour);
-        p.drawEllipse(QPointF(half_ + 0.5, half_ + 0.5), radius, radius);
+        drawMarker(p, shape, QPointF(half_ + 0.5, half_ + 0.5), width);
     }
     pixels_.resize(static_cast<std::size_t>(n) * n);
     spans_.assign(static_cast<std::size_t>(n), {0, 0});

@@ -1,4 +1,4 @@
-// Fast markers for raster output: one filled, antialiased circle is rendered
+// Fast markers for raster output: one filled, antialiased marker is rendered
 // once per point set and then stamped, pixel by pixel, at every point of the
 // set into a transparent layer, which is laid over the figure in one go.
 #pragma once
@@ -9,13 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ternary/marker_shape.h"
+
 namespace velorin::ternary {
 
 class MarkerStamp {
 public:
-    // A filled circle of `diameterPx` device pixels, centred on the middle of
-    // its central pixel.
-    MarkerStamp(const QColor& colour, double diameterPx);
+    // A filled marker of `shape`, `widthPx` device pixels wide (marker_shape.h),
+    // centred on the middle of its central pixel.
+    MarkerStamp(const QColor& colour, MarkerShape shape, double widthPx);
 
     int half() const { return half_; }  // pixels from the centre pixel to the border
     int side() const { return 2 * half_ + 1; }

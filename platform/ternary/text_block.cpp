@@ -157,4 +157,12 @@ QString wrapAtBlanks(const QString& text, double sizePt, double maxWidth) {
     return out.join(QLatin1Char('\n'));
 }
 
+QString elideMiddle(const QString& text, double sizePt, double maxWidth) {
+    const auto [font, scale] = fontOf(sizePt);
+    const QFontMetricsF fm(font);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) line = fm.elidedText(line, Qt::ElideMiddle, maxWidth / scale);
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace velorin::ternary

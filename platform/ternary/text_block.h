@@ -72,4 +72,8 @@ bool touches(const QPolygonF& quad, const QRectF& rect);
 // a line of its own; the blank at a break is dropped, every other one kept.
 QString wrapAtBlanks(const QString& text, double sizePt, double maxWidth);
 
+// Each line of `text` no wider than `maxWidth` pixels at `sizePt` points: a
+// wider line keeps its start and its end and loses its middle to "…".
+QString elideMiddle(const QString& text, double sizePt, double maxWidth);
+
 }  // namespace velorin::ternary

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/ternary/marker_shape.h"
 #include "tests/ternary/figure_test_support.h"
 
 namespace velorin::ternary {
@@ -201,12 +202,104 @@ TEST(Pixels, MarkerSizeIsTheSquareOfTheMarkersWidthInPoints) {
     }
 }
 
-TEST(Pixels, MarkerSizesOfZeroNegativeOrNotFiniteDrawNothing) {
-    for (double size : {0.0, -40.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
-        Figure f(13, 10);
-        f.drawPointSet({0.35}, {0.35}, {0.3}, "set", size);
-        const QImage image = f.renderImage(kPlotArea);
-        EXPECT_EQ(countColour(image, image.rect(), Figure::cycleColour(0), 10), 0) << size;
+// What a size draws: sqrt(|size|) points wide, at least a point, at most a
+// twentieth of the triangle's side.
+struct SizeCase {
+    const char* name;
+    double size;
+    double widthPt;  // < 0: a twentieth of the side
+};
+
+class MarkerSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(MarkerSizes, DrawAsWideAsTheRuleSays) {
+    const SizeCase& c = GetParam();
+    Figure f(13, 10);
+    const Triple at{0.35, 0.35, 0.3};
+    f.drawPointSet({at.t}, {at.l}, {at.r}, "set", c.size);
+    const auto layout = f.layout(kPlotArea);
+    const double side = layout.right.x() - layout.left.x();
+    const double expected = c.widthPt < 0 ? side / 20 : c.widthPt * 100 / 72;
+    const QImage image = f.renderImage(kPlotArea);
+    const QPointF p = devicePoint(layout, at);
+    const QPoint centre(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
+    double across = 0, area = 0;
+    for (int dy = -40; dy <= 40; ++dy) {
+        for (int dx = -40; dx <= 40; ++dx) {
+            const double k = firstColourCoverage(image.pixelColor(centre + QPoint(dx, dy)));
+            area += k;
+            if (dy == 0) across += k;
+        }
+    }
+    EXPECT_NEAR(across, expected, 0.3);
+    EXPECT_NEAR(area, std::numbers::pi * expected * expected / 4, 0.04 * expected * expected + 0.3);
+    // Nothing of it lies beyond its width.
+    EXPECT_EQ(countColour(image, QRect(centre - QPoint(60, 60), QSize(121, 121)), Figure::cycleColour(0), 100) -
+                  countColour(image, QRect(centre - QPoint(30, 30), QSize(61, 61)), Figure::cycleColour(0), 100),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MarkerSizes,
+                         ::testing::Values(SizeCase{"forty", 40, std::sqrt(40.0)},
+                                           SizeCase{"negativeAsItsMagnitude", -40, std::sqrt(40.0)},
+                                           SizeCase{"zeroAsOnePoint", 0, 1}, SizeCase{"belowOnePoint", 0.25, 1},
+                                           SizeCase{"notANumberAsOnePoint", std::nan(""), 1},
+                                           SizeCase{"belowTheCap", 256, 16}, SizeCase{"million", 1e6, -1},
+                                           SizeCase{"infinite", std::numeric_limits<double>::infinity(), -1},
+                                           SizeCase{"minusInfinite", -std::numeric_limits<double>::infinity(), -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The first ten sets are circles in the ten colours; each further round of
+// ten keeps the colours and takes the next shape, of the circle's area, drawn
+// on screen, in the files and in the legend alike.
+TEST(Pixels, EachRoundOfTenSetsTakesTheNextShapeOfTheSameArea) {
+    constexpr std::size_t kSets = 10 * kMarkerShapeCount;
+    Figure f(13, 10);
+    std::vector<Triple> at;
+    for (std::size_t k = 0; k < kSets; ++k) {
+        // A grid of points 0.1 of the side apart across the figure, in and
+        // beside the triangle.
+        const double x = 0.05 + 0.1 * static_cast<double>(k % 10), y = 0.05 + 0.1 * static_cast<double>(k / 10);
+        const double t = y / kH, r = x - t / 2;
+        at.push_back({t, 1 - t - r, r});
+        f.drawPointSet({at.back().t}, {at.back().l}, {at.back().r}, QString::number(k), 150);
+    }
+    const auto layout = f.layout(kPlotArea);
+    const QImage image = f.renderImage(kPlotArea, part::kMarkers);
+    const double width = std::sqrt(150.0) * 100 / 72;  // 17 pixels
+    // Each marker's footprint: which pixels around its point it covers.
+    std::vector<std::vector<bool>> masks(kSets);
+    for (std::size_t k = 0; k < kSets; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(f.pointSetColour(k), Figure::cycleColour(k % 10));
+        EXPECT_EQ(f.pointSetShape(k), cycleShape(k));
+        EXPECT_EQ(cycleShape(k), static_cast<MarkerShape>(k / 10));
+        const QPoint centre = devicePoint(layout, at[k]).toPoint();
+        double area = 0;
+        for (int dy = -16; dy <= 16; ++dy) {
+            for (int dx = -16; dx <= 16; ++dx) {
+                const QColor c = image.pixelColor(centre + QPoint(dx, dy));
+                const QColor own = f.pointSetColour(k);
+                // Coverage from the channel that differs most from white.
+                const int channel = std::min({own.red(), own.green(), own.blue()});
+                const double cover = own.red() == channel     ? (255.0 - c.red()) / (255 - channel)
+                                     : own.green() == channel ? (255.0 - c.green()) / (255 - channel)
+                                                              : (255.0 - c.blue()) / (255 - channel);
+                area += std::clamp(cover, 0.0, 1.0);
+                masks[k].push_back(cover > 0.5);
+            }
+        }
+        EXPECT_EQ(image.pixelColor(centre), f.pointSetColour(k));
+        EXPECT_NEAR(area, std::numbers::pi * width * width / 4, 0.08 * width * width);
+    }
+    // Within one colour, every shape's footprint differs from every other's
+    // by a good many pixels.
+    for (std::size_t a = 0; a < kSets; ++a) {
+        for (std::size_t b = a + 10; b < kSets; b += 10) {
+            int differ = 0;
+            for (std::size_t i = 0; i < masks[a].size(); ++i) differ += masks[a][i] != masks[b][i];
+            EXPECT_GE(differ, 25) << "sets " << a << " and " << b;
+        }
     }
 }
 

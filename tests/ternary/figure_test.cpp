@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "tests/ternary/figure_test_support.h"
@@ -368,6 +369,145 @@ TEST(Legend, AvoidsTemplateTextsAndLines) {
     const auto layout = f.layout(kPlotArea);
     for (const QRectF& box : layout.textBoxes) EXPECT_FALSE(box.intersects(layout.legend));
     for (const QRectF& box : layout.tickLabelBoxes) EXPECT_FALSE(box.intersects(layout.legend));
+}
+
+// ------------------------------------------------------------------ legend forms
+
+// Texts where a legend would go first: beside the triangle's upper half, and
+// the axis titles.
+void drawTextsBesideTheTop(Figure& f) {
+    f.placeText({0.8, -0.3, 0.5}, "Quartzose\nRecycled", "blue", 10, 0.5, 0, Anchor::Default);
+    f.placeText({0.8, 0.5, -0.3}, "Creton\nInterior", "blue", 10, 0.5, 0, Anchor::Default);
+    f.placeText({480, -40, 70}, "Quartzarenite", "blue", 12, 0.5, 0, Anchor::Centred);
+    f.placeText({210, 50, -20}, "Subarkose", "blue", 12, 0.5, 0, Anchor::Centred);
+    f.placeText({-0.14, 0.6, 0.4}, "based on Folk, 1968", "grey", 10, 0.5, 0, Anchor::Default);
+    f.drawSegment({0.9, 0.1, 0}, {0.9, 0, 0.1}, "black", LineStyle::Solid);
+    f.drawSegment({0.75, 0.25, 0}, {0.75, 0, 0.25}, "black", LineStyle::Solid);
+    f.drawSegment({1, 0, 0}, {0, 0.5, 0.5}, "black", LineStyle::Solid);
+    f.setAxisTitles("Quartz", "Feldspar", "Rock fragments", 12);
+    f.showGrid(true, true, 0.6);
+}
+
+// `n` series of one point each, spread over the triangle, named by `name`.
+std::vector<QString> drawSeries(Figure& f, int n, const std::function<QString(int)>& name) {
+    std::vector<QString> names;
+    for (int k = 0; k < n; ++k) {
+        const double t = 0.05 + 0.9 * ((k * 37) % 101) / 101.0, l = (1 - t) * ((k * 53) % 97) / 97.0;
+        names.push_back(name(k));
+        f.drawPointSet({t}, {l}, {1 - t - l}, names.back(), 40);
+    }
+    f.showLegend();
+    return names;
+}
+
+QString sample(int k) { return QStringLiteral("Sample %1").arg(k + 1, 2, 10, QLatin1Char('0')); }
+
+struct FormCase {
+    const char* name;
+    int series;
+    QSize size;
+    bool texts;  // the template's texts and titles, else a bare triangle
+};
+
+class LegendForms : public ::testing::TestWithParam<FormCase> {};
+
+// However many series, the legend lies inside the figure, covers no text,
+// lists its sets in order down its columns, and says how many it leaves out.
+TEST_P(LegendForms, StayInsideTheFigureClearOfEveryTextAndListTheFirstSetsInOrder) {
+    const FormCase& c = GetParam();
+    Figure f(13, 10);
+    if (c.texts) drawTextsBesideTheTop(f);
+    const std::vector<QString> names = drawSeries(f, c.series, sample);
+    const Figure::Layout layout = f.layout(c.size);
+    ASSERT_FALSE(layout.legend.isEmpty());
+    const QRectF figure(QPointF(0, 0), QSizeF(c.size));
+    EXPECT_TRUE(figure.contains(layout.legend));
+    std::vector<QRectF> others = layout.textBoxes;
+    others.insert(others.end(), layout.tickLabelBoxes.begin(), layout.tickLabelBoxes.end());
+    for (const QRectF& title : {layout.topTitle, layout.leftTitle, layout.rightTitle})
+        if (!title.isEmpty()) others.push_back(title);
+    for (const QRectF& other : others) EXPECT_FALSE(other.intersects(layout.legend));
+
+    ASSERT_FALSE(layout.legendTexts.empty());
+    EXPECT_GE(layout.legendTextPt, 7);
+    EXPECT_LE(layout.legendTextPt, 10);
+    const std::size_t listed = layout.legendTexts.size() == names.size() ? names.size() : layout.legendTexts.size() - 1;
+    ASSERT_GE(listed, 1u);
+    for (std::size_t k = 0; k < listed; ++k) EXPECT_EQ(layout.legendTexts[k].text, names[k]);
+    if (listed < names.size()) {
+        EXPECT_EQ(layout.legendTexts.back().text, QString::fromUtf8("\u2026 and %1 more").arg(names.size() - listed));
+    }
+    for (std::size_t k = 0; k < layout.legendTexts.size(); ++k) {
+        const QRectF box = layout.legendTexts[k].box;
+        EXPECT_TRUE(layout.legend.contains(box)) << k;
+        if (k == 0) continue;
+        // Down a column, or at the top of the next one to the right.
+        const QRectF before = layout.legendTexts[k - 1].box;
+        const bool below = box.left() == before.left() && box.top() >= before.bottom();
+        const bool nextColumn = box.left() > before.right() && box.top() < before.top();
+        EXPECT_TRUE(below || nextColumn) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, LegendForms,
+                         ::testing::Values(FormCase{"threeAtThePlotArea", 3, kPlotArea, true},
+                                           FormCase{"fortyAtThePlotArea", 40, kPlotArea, true},
+                                           FormCase{"fortyOnABareTriangle", 40, kPlotArea, false},
+                                           FormCase{"fortyInASmallWindow", 40, QSize(500, 420), true},
+                                           FormCase{"twoHundred", 200, kPlotArea, true},
+                                           FormCase{"aHundredThousand", 100000, kPlotArea, true},
+                                           FormCase{"fortyInAWideShallowWindow", 40, QSize(1300, 300), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LegendForms, AFewSeriesKeepOneColumnAtTenPoints) {
+    Figure f(13, 10);
+    drawTextsBesideTheTop(f);
+    drawSeries(f, 3, sample);
+    const Figure::Layout layout = f.layout(kPlotArea);
+    EXPECT_EQ(layout.legendTextPt, 10);
+    EXPECT_EQ(layout.legendColumns, 1);
+    ASSERT_EQ(layout.legendTexts.size(), 3u);
+    // As tall as the 10-point citation line.
+    EXPECT_DOUBLE_EQ(layout.legendTexts[0].box.height(), layout.textBoxes[4].height());
+}
+
+TEST(LegendForms, MoreColumnsComeBeforeSmallerTextAndSmallerTextBeforeLeavingSetsOut) {
+    // On a bare triangle the figure's margins hold forty entries in columns
+    // at 10 points, and two hundred at the least text only in part.
+    Figure forty(13, 10);
+    drawSeries(forty, 40, sample);
+    const Figure::Layout l40 = forty.layout(kPlotArea);
+    EXPECT_EQ(l40.legendTexts.size(), 40u);
+    EXPECT_GT(l40.legendColumns, 1);
+
+    Figure many(13, 10);
+    drawSeries(many, 200, sample);
+    const Figure::Layout l200 = many.layout(kPlotArea);
+    EXPECT_EQ(l200.legendTextPt, 7);
+    EXPECT_LT(l200.legendTexts.size(), 200u);
+    EXPECT_TRUE(l200.legendTexts.back().text.endsWith(" more"));
+}
+
+TEST(LegendForms, ALongLabelLosesItsMiddleInTheLegendOnly) {
+    QString longName;
+    for (int i = 0; longName.size() < 300; ++i) longName += QStringLiteral("Formation%1 ").arg(i);
+    longName.truncate(300);
+    Figure f(13, 10);
+    drawTextsBesideTheTop(f);
+    drawSeries(f, 2, [&](int k) { return k == 0 ? longName : QStringLiteral("Short"); });
+    const Figure::Layout layout = f.layout(kPlotArea);
+    ASSERT_EQ(layout.legendTexts.size(), 2u);
+    const QString shown = layout.legendTexts[0].text;
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_TRUE(shown.startsWith(longName.left(12))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(longName.right(6))) << shown.toStdString();
+    EXPECT_LT(shown.size(), 60);
+    // At most 15 ems wide: 150 points at 10 points.
+    EXPECT_LE(layout.legendTexts[0].box.width(), 15 * layout.legendTextPt * 100 / 72 + 0.5);
+    EXPECT_EQ(layout.legendTexts[1].text, "Short");
+    // The figure keeps the name whole for the tooltip and the table.
+    EXPECT_EQ(f.pointSetLabel(0), longName);
+    EXPECT_EQ(f.legendEntries()[0].label, longName);
 }
 
 }  // namespace

@@ -164,17 +164,22 @@ TEST(HoverIndex, FindsTheTopmostMarkerAndCountsTheOthersUnderIt) {
     Figure f(13, 10);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     f.drawPointSet({0.3, 0.3, 0.6, nan}, {0.3, 0.3, 0.2, 0.5}, {0.4, 0.4, 0.2, 0.5}, "A", 40);
-    f.drawPointSet({0.3}, {0.3}, {0.4}, "B", 0);  // draws nothing, so hides nothing
+    f.drawPointSet({0.3}, {0.3}, {0.4}, "B", 0);  // draws its least marker, a point wide
     f.drawPointSet({0.3, 0.1}, {0.3, 0.1}, {0.4, 0.8}, "C", 40);
     f.drawPointSet({80}, {-40}, {-39}, "far out", 40);  // beyond the grid's stretch
     const HoverIndex index(f);
-    EXPECT_EQ(index.size(), 6u);
+    EXPECT_EQ(index.size(), 7u);
     const double side = 600;  // pixels
     const auto hit = index.at(frameOf({0.3, 0.3, 0.4}), side);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->set, 2u);
     EXPECT_EQ(hit->index, 0u);
-    EXPECT_EQ(hit->others, 2u);  // both of set A; set B draws no marker there
+    EXPECT_EQ(hit->others, 3u);  // both of set A and the point of set B
+    // Set B's marker is a point (1.39 pixels) wide: the pointer two pixels
+    // off finds only the wider markers of A and C.
+    const auto beside = index.at(frameOf({0.3, 0.3, 0.4}) + QPointF(2.0 / side, 0), side);
+    ASSERT_TRUE(beside);
+    EXPECT_EQ(beside->others, 2u);
     const auto alone = index.at(frameOf({0.6, 0.2, 0.2}), side);
     ASSERT_TRUE(alone);
     EXPECT_EQ(alone->set, 0u);
@@ -191,6 +196,50 @@ TEST(HoverIndex, FindsTheTopmostMarkerAndCountsTheOthersUnderIt) {
     EXPECT_FALSE(index.at(centre + QPointF(0, 6.0 / side), side));
     // Half the triangle, twice the reach in the plane frame.
     EXPECT_TRUE(index.at(centre + QPointF(0, 6.0 / side), side / 2));
+}
+
+// Every shape is found under its own outline and nowhere else: for each of
+// them, drawn alone and large, the pointer finds the marker over every pixel
+// that the drawing fills, and over none that it leaves blank a pixel clear of
+// its ink.
+TEST(HoverIndex, APointIsFoundUnderItsOwnShape) {
+    for (std::size_t round = 0; round < kMarkerShapeCount; ++round) {
+        const MarkerShape shape = cycleShape(10 * round);
+        SCOPED_TRACE(static_cast<int>(shape));
+        Figure f(13, 10);
+        const std::vector<double> none;
+        for (std::size_t k = 0; k < 10 * round; ++k) f.drawPointSet(none, none, none, "before", 40);
+        const Triple at{0.35, 0.3, 0.35};
+        f.drawPointSet({at.t}, {at.l}, {at.r}, "shape", 250);  // 22 pixels wide, or the most a shape may be
+        ASSERT_EQ(f.pointSetShape(10 * round), shape);
+        const Figure::Layout layout = f.layout(kPlotArea);
+        const double side = layout.right.x() - layout.left.x();
+        const QImage image = f.renderImage(kPlotArea, part::kMarkers);
+        const HoverIndex index(f);
+        const QPoint centre = devicePoint(layout, at).toPoint();
+        int filled = 0, blank = 0;
+        for (int y = centre.y() - 30; y <= centre.y() + 30; ++y) {
+            for (int x = centre.x() - 30; x <= centre.x() + 30; ++x) {
+                const QPointF pointer(x + 0.5, y + 0.5);
+                const QPointF frame((pointer.x() - layout.left.x()) / side, (layout.left.y() - pointer.y()) / side);
+                const bool found = index.at(frame, side).has_value();
+                if (image.pixel(x, y) == f.pointSetColour(10 * round).rgb()) {
+                    ++filled;
+                    EXPECT_TRUE(found) << "a filled pixel at " << x - centre.x() << ", " << y - centre.y();
+                }
+                bool inkNear = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        inkNear = inkNear || image.pixel(x + dx, y + dy) != qRgb(255, 255, 255);
+                if (!inkNear) {
+                    ++blank;
+                    EXPECT_FALSE(found) << "a blank pixel at " << x - centre.x() << ", " << y - centre.y();
+                }
+            }
+        }
+        EXPECT_GT(filled, 200);  // of the circle's 380 square pixels, all but the rim
+        EXPECT_GT(blank, 1500);
+    }
 }
 
 TEST(HoverIndex, AFigureWithoutMarkersAnswersNothing) {
@@ -259,6 +308,30 @@ TEST_F(Hover, WithoutNotesTheTooltipNamesTheSeries) {
     EXPECT_EQ(shownTooltip(), "A");
     EXPECT_EQ(w->hoverText(devicePoint(figure_->layout(w->size()), {0.5, 0.2, 0.3})),
               "B\nand 1 other point under the pointer");
+}
+
+TEST_F(Hover, ALongSeriesNameShowsWholeOnLinesThatFitTheScreen) {
+    QString name;
+    for (int i = 1; name.size() < 300; ++i) name += QStringLiteral("Upper Kettle Member bed %1 ").arg(i);
+    name = name.left(300).trimmed();
+    const QString word(120, QLatin1Char('x'));  // no blank to break at
+    figure_->drawPointSet({0.3}, {0.3}, {0.4}, name, 40);
+    figure_->drawPointSet({0.6}, {0.1}, {0.3}, word, 40);
+    FigureWidget* w = showInWidget(figure_, frame_.get());
+    const QFontMetrics fm(QToolTip::font());
+    const struct {
+        Triple at;
+        QString name;
+        const char* joint;  // what the breaks stand for: a blank, or nothing inside a word
+    } cases[] = {{{0.3, 0.3, 0.4}, name, " "}, {{0.6, 0.1, 0.3}, word, ""}};
+    for (const auto& c : cases) {
+        moveTo(w, c.at);
+        const QString shown = shownTooltip();
+        ASSERT_FALSE(shown.isEmpty());
+        for (const QString& line : shown.split(QLatin1Char('\n')))
+            EXPECT_LE(fm.horizontalAdvance(line), 60 * fm.averageCharWidth()) << line.toStdString();
+        EXPECT_EQ(QString(shown).replace(QLatin1Char('\n'), QString::fromLatin1(c.joint)), c.name);
+    }
 }
 
 TEST(HoverLegend, TheLegendHidesThePointsBeneathIt) {

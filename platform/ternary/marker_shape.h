@@ -1,0 +1,62 @@
+// The shapes of markers, and the one routine that draws, sizes and hit-tests
+// them for every output: the stamped marker layer of the screen and PNG, the
+// vector markers of SVG and PDF, the legend's swatches and the tooltip's
+// hit test. Internal to platform/ternary.
+//
+// Point sets take the ten colours of the cycle in turn, and a new shape each
+// round of ten: the first ten sets are circles, the next ten squares, then
+// triangles, diamonds, triangles pointing down, plus signs, stars and crosses.
+// Every shape covers the area of the circle of the marker's width, so that no
+// series looks heavier than another.
+#pragma once
+
+#include <QPointF>
+#include <QPolygonF>
+#include <cstddef>
+
+class QPainter;
+
+namespace velorin::ternary {
+
+enum class MarkerShape { Circle, Square, TriangleUp, Diamond, TriangleDown, Plus, Star, Cross };
+inline constexpr std::size_t kMarkerShapeCount = 8;
+// Colours in the cycle, which the shapes take in rounds of.
+inline constexpr std::size_t kCycleColourCount = 10;
+
+// The shape of the k-th point set (from 0): circles for the first ten sets,
+// the next shape for each further ten, round again after the last shape.
+MarkerShape cycleShape(std::size_t k);
+
+// Markers are never wider or taller than this share of the triangle's side
+// (a twentieth: about 20 points, a marker size of 400, at the plot area's
+// size), so that however large the size asked for, a few dozen markers leave
+// most of the diagram in view; nor narrower than this many points, so that
+// every point shows.
+inline constexpr double kMarkerMostShareOfSide = 0.05;
+inline constexpr double kMarkerLeastPt = 1.0;
+
+// The width in pixels at which a marker of `markerSize` square points is
+// drawn when the triangle's side is `sidePx` pixels long: the width of its
+// circle, sqrt(|markerSize|) points (40 makes markers 6.32 points wide),
+// held to at least kMarkerLeastPt and to at most what keeps the shape within
+// kMarkerMostShareOfSide of the side. A negative size draws as its absolute
+// value, 0 and sizes that are not a number at the least width, an infinite
+// size at the most.
+double markerWidthPx(double markerSize, MarkerShape shape, double sidePx);
+
+// The outline of a marker of `width` (its circle's diameter) centred on
+// (0, 0), with y pointing down; for a circle a polygon of many corners.
+QPolygonF markerOutline(MarkerShape shape, double width);
+// How far a marker of width 1 reaches from its centre at most, and the
+// larger of its width and height.
+double markerReach(MarkerShape shape);
+double markerExtent(MarkerShape shape);
+
+// Fills one marker in the painter's brush (the caller sets brush and pen).
+void drawMarker(QPainter& painter, MarkerShape shape, QPointF centre, double width);
+
+// Whether the point `offset` from a marker's centre (pixels, y down) lies on
+// the marker or within `slack` pixels of its edge.
+bool markerCovers(MarkerShape shape, double width, QPointF offset, double slack);
+
+}  // namespace velorin::ternary
