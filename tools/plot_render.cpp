@@ -4,10 +4,15 @@
 //
 //   plot-render --workbook FILE --sheet NAME --apex COL --left COL --right COL
 //               --series COL --type "TYPE" [--marker 40] [--size 698x673] --out FILE
-//               [--fields FILE.csv]
+//               [--fields FILE.csv] [--summary FILE.csv] [--density] [--contours FILE.json]
 //
 // --fields also writes the classification table: one line per data row drawn,
-// with its sheet row, series, three values, field and group (UTF-8, RFC 4180).
+// with its sheet row, series, three values, field and group, then the other
+// cells of the row (UTF-8, RFC 4180). --summary writes the field summary (a
+// template's diagram types only). --density draws each series' density
+// contours into the picture; --contours writes them as JSON, for each series
+// and level its name, the level in percent and the closed polygons as lists
+// of [T, L, R] vertices.
 //
 // Prints one JSON line of timings in milliseconds on standard output:
 // start_ms (from the start of main to the GUI application made), read_ms
@@ -21,11 +26,17 @@
 #include <clocale>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "diagram/classified_rows.h"
+#include "diagram/draw.h"
+#include "diagram/field_summary.h"
 #include "diagram/plot_command.h"
 #include "app/layout.h"
 #include "platform/ternary/export.h"
@@ -40,25 +51,29 @@ const std::string kPlotAreaSize = std::to_string(velorin::app::layout::kPlotInte
 const std::string kUsage =
     "usage: plot-render --workbook FILE --sheet NAME --apex COL --left COL --right COL\n"
     "                   --series COL --type \"TYPE\" [--marker 40] [--size " +
-    kPlotAreaSize + "] --out FILE\n                   [--fields FILE.csv]\n";
+    kPlotAreaSize + "] --out FILE\n                   [--fields FILE.csv] [--summary FILE.csv] [--density] [--contours FILE.json]\n";
 
 double msSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
-// The classification table of the figure's rows, written whole or not at all:
-// into a file beside the target, renamed onto it once complete.
-bool writeFields(const velorin::ternary::Figure& figure, const std::string& path) {
-    const velorin::diagram::PlottedRows* rows = velorin::diagram::plottedRowsOf(figure);
-    if (!rows) return false;
-    const std::string csv = velorin::diagram::classificationCsv(*rows);
+// A table or document written whole or not at all: into a file beside the
+// target, renamed onto it once complete.
+bool writeWhole(const std::string& path, const std::string& text) {
     const std::string part = path + ".part";
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(csv.data(), static_cast<std::streamsize>(csv.size()));
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     if (out && std::rename(part.c_str(), path.c_str()) == 0) return true;
     std::remove(part.c_str());
     return false;
+}
+
+// The rows the figure's points stand for.
+const velorin::diagram::PlottedRows& rowsOf(const velorin::ternary::Figure& figure) {
+    const velorin::diagram::PlottedRows* rows = velorin::diagram::plottedRowsOf(figure);
+    if (!rows) throw std::runtime_error("the diagram holds no table of its rows");
+    return *rows;
 }
 
 bool parseSize(const std::string& text, QSize& size) {
@@ -82,6 +97,10 @@ int main(int argc, char** argv) {
         if (key == "--help" || key == "-h") {
             std::cout << kUsage;
             return 0;
+        }
+        if (key == "--density") {  // the one option without a value
+            opt[key];
+            continue;
         }
         if (key.rfind("--", 0) != 0 || i + 1 >= argc) {
             std::cerr << kUsage;
@@ -119,15 +138,27 @@ int main(int argc, char** argv) {
             std::cerr << "plot-render: " << velorin::diagram::kSumWarningText << "\n";
             return 2;
         }
+        velorin::ternary::Figure& figure = *session.figure();
+        std::vector<velorin::diagram::SeriesDensity> densities;
+        if (opt.count("--density") || opt.count("--contours")) densities = velorin::diagram::densityOf(figure);
+        if (opt.count("--density")) velorin::diagram::drawDensity(figure, densities);
         t = std::chrono::steady_clock::now();
         if (!velorin::ternary::saveFigure(*session.figure(), QString::fromStdString(opt["--out"]), size)) {
             std::cerr << "plot-render: could not write " << opt["--out"] << "\n";
             return 1;
         }
         const double renderMs = msSince(t);
-        if (opt.count("--fields") && !writeFields(*session.figure(), opt["--fields"])) {
-            std::cerr << "plot-render: could not write " << opt["--fields"] << "\n";
-            return 1;
+        const std::pair<const char*, std::function<std::string()>> tables[] = {
+            {"--fields", [&] { return velorin::diagram::classificationCsv(rowsOf(figure)); }},
+            {"--summary",
+             [&] { return velorin::diagram::fieldSummaryCsv(velorin::diagram::fieldSummary(rowsOf(figure))); }},
+            {"--contours", [&] { return velorin::diagram::contoursJson(densities); }},
+        };
+        for (const auto& [option, text] : tables) {
+            if (opt.count(option) && !writeWhole(opt[option], text())) {
+                std::cerr << "plot-render: could not write " << opt[option] << "\n";
+                return 1;
+            }
         }
         std::printf(
             "{\"start_ms\": %.1f, \"read_ms\": %.1f, \"merge_test_ms\": %.1f, \"draw_ms\": %.1f, \"render_ms\": %.1f, "
