@@ -17,11 +17,16 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diagram/templates/templates.h"
+
+// Texts in failure messages as text.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace velorin::diagram {
 namespace {
@@ -100,7 +105,7 @@ void writeSheet(const QString& path, const std::vector<Sample>& samples) {
     QTextStream out(&file);
     out << "Sample,Series,T,L,R,Note\n";
     for (const Sample& s : samples)
-        out << s.name << ",\"" << s.series << "\"," << tenThousandths(s.t) << "," << tenThousandths(s.l) << ","
+        out << s.name << ",\"" << QString(s.series).replace("\"", "\"\"") << "\"," << tenThousandths(s.t) << "," << tenThousandths(s.l) << ","
             << tenThousandths(s.r) << "," << s.note << "\n";
 }
 
@@ -191,10 +196,10 @@ TEST(PlotRenderSummary, CountsWhatTheClassificationTableGivesForEveryTemplate) {
             EXPECT_EQ(line.back().toInt(), sum);
             total += sum;
             // The same as percentages of the series.
-            ASSERT_EQ(summary[k + 4].size(), head.size());
-            EXPECT_EQ(summary[k + 4][0], line[0]);
-            for (qsizetype f = 1; f < head.size(); ++f)
-                EXPECT_EQ(summary[k + 4][f], percent(line[f].toInt(), sum));
+            const QStringList& shares = summary[k + 5];
+            ASSERT_EQ(shares.size(), head.size());
+            EXPECT_EQ(shares[0], line[0]);
+            for (qsizetype f = 1; f < head.size(); ++f) EXPECT_EQ(shares[f], percent(line[f].toInt(), sum));
         }
         EXPECT_EQ(total, static_cast<int>(samples.size()));
     }
@@ -234,15 +239,29 @@ void addCloud(std::vector<Sample>& out, const QString& series, double x, double 
     }
 }
 
-// Inside an odd number of the polygons ([T, L, R] vertices).
-bool inside(const QJsonArray& polygons, double px, double py) {
-    bool in = false;
+// A region's polygons in the plane, from their [T, L, R] vertices.
+using Ring = std::vector<std::pair<double, double>>;
+std::vector<Ring> inPlane(const QJsonArray& polygons) {
+    std::vector<Ring> out;
     for (const QJsonValue& polygon : polygons) {
-        const QJsonArray v = polygon.toArray();
-        for (qsizetype k = 0, j = v.size() - 1; k < v.size(); j = k++) {
-            const QJsonArray a = v[k].toArray(), b = v[j].toArray();
-            const double ax = a[2].toDouble() + a[0].toDouble() / 2, ay = a[0].toDouble() * kH;
-            const double bx = b[2].toDouble() + b[0].toDouble() / 2, by = b[0].toDouble() * kH;
+        out.emplace_back();
+        for (const QJsonValue& vertex : polygon.toArray()) {
+            const QJsonArray v = vertex.toArray();
+            EXPECT_EQ(v.size(), 3);
+            EXPECT_NEAR(v[0].toDouble() + v[1].toDouble() + v[2].toDouble(), 1, 1e-12);
+            out.back().push_back({v[2].toDouble() + v[0].toDouble() / 2, v[0].toDouble() * kH});
+        }
+    }
+    return out;
+}
+
+// Inside an odd number of the polygons.
+bool inside(const std::vector<Ring>& region, double px, double py) {
+    bool in = false;
+    for (const Ring& ring : region) {
+        for (std::size_t k = 0, j = ring.size() - 1; k < ring.size(); j = k++) {
+            const auto [ax, ay] = ring[k];
+            const auto [bx, by] = ring[j];
             if ((ay > py) != (by > py) && px < (bx - ax) * (py - ay) / (by - ay) + ax) in = !in;
         }
     }
@@ -273,19 +292,13 @@ TEST(PlotRenderContours, TheRegionsOfKnownCloudsHoldHalfAndNineTenthsOfTheirPoin
         const QJsonObject contour = all[k].toObject();
         EXPECT_EQ(contour["series"].toString(), series[k]);
         EXPECT_EQ(contour["level"].toInt(), levels[k]);
-        const QJsonArray polygons = contour["polygons"].toArray();
-        ASSERT_FALSE(polygons.isEmpty());
-        for (const QJsonValue& polygon : polygons)
-            for (const QJsonValue& vertex : polygon.toArray()) {
-                const QJsonArray v = vertex.toArray();
-                ASSERT_EQ(v.size(), 3);
-                EXPECT_NEAR(v[0].toDouble() + v[1].toDouble() + v[2].toDouble(), 1, 1e-12);
-            }
+        const std::vector<Ring> region = inPlane(contour["polygons"].toArray());
+        ASSERT_FALSE(region.empty());
         int in = 0, of = 0;
         for (const Sample& s : samples) {
             if (s.series != series[k]) continue;
             ++of;
-            in += inside(polygons, (s.r + s.t / 2.0) / 1e4, s.t / 1e4 * kH);
+            in += inside(region, (s.r + s.t / 2.0) / 1e4, s.t / 1e4 * kH);
         }
         EXPECT_NEAR(100.0 * in / of, levels[k], 2.0) << series[k].toStdString();
     }

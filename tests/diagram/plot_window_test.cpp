@@ -542,7 +542,8 @@ public:
                 const double q = std::round((c.q + spread(random)) * 1e4) / 1e4;
                 const double f = std::round((c.f + spread(random)) * 1e4) / 1e4;
                 if (q < 0 || f < 0 || q + f > 1) continue;
-                out << "S" << ++sample << "," << c.series << "," << q << "," << f << "," << (1e4 - q * 1e4 - f * 1e4) / 1e4
+                ++sample;
+                out << "S" << sample << "," << c.series << "," << q << "," << f << "," << (1e4 - q * 1e4 - f * 1e4) / 1e4
                     << ",Site " << sample % 7 << "\n";
                 ++k;
             }
@@ -566,7 +567,12 @@ TEST_F(DenseDiagram, ShowDensityDrawsEachSeriesContoursNowAndAtEveryLaterPlotUnt
     EXPECT_TRUE(lines().empty());
     const QImage without = screen();
     const auto legend = win.shownFigure()->legendEntries();
-    const QString hover = win.shownFigureWidget()->hoverText(QPointF(350, 330));
+    // Over the first sample's marker.
+    const auto layout = win.shownFigure()->layout(shownFigure()->size());
+    const diagram::PlottedRows::Row first = diagram::plottedRowsOf(*win.shownFigure())->row(0, 0);
+    const QPointF marker = first.t * layout.top + first.l * layout.left + first.r * layout.right;
+    const QString hover = win.shownFigureWidget()->hoverText(marker);
+    EXPECT_TRUE(hover.contains("\nSeries: North")) << hover.toStdString();  // its own or one drawn over it
 
     trigger("Show Density");
     EXPECT_TRUE(density->isChecked());
@@ -582,7 +588,7 @@ TEST_F(DenseDiagram, ShowDensityDrawsEachSeriesContoursNowAndAtEveryLaterPlotUnt
     EXPECT_NE(with, without);
     // The legend and the tooltip stay as they were.
     EXPECT_EQ(win.shownFigure()->legendEntries().size(), legend.size());
-    EXPECT_EQ(win.shownFigureWidget()->hoverText(QPointF(350, 330)), hover);
+    EXPECT_EQ(win.shownFigureWidget()->hoverText(marker), hover);
 
     // A later Plot draws them too, and the same.
     press();
