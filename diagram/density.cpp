@@ -129,8 +129,10 @@ public:
                 for (int i = from; i < to; ++i) out[i] += wk * in[i + k];
             }
         }
-        // ... then down the columns, as density per unit area.
-        values_.assign(cells(), 0.0f);
+        // ... then down the columns, as density per unit area, into the
+        // binned counts' room.
+        values_ = std::move(binned);
+        std::fill(values_.begin(), values_.end(), 0.0f);
         const float toDensity = static_cast<float>(1.0 / (static_cast<double>(x.size()) * spacing_ * spacing_));
         for (int j = 0; j < height_; ++j) {
             float* out = &values_[static_cast<std::size_t>(j) * width_];
@@ -227,7 +229,7 @@ DensityEstimate::DensityEstimate(std::span<const double> x, std::span<const doub
 
     const RawGrid raw(x, y, h_, spacing);
     const double margin = raw.margin();
-    f_.assign(static_cast<std::size_t>(n_ + 1) * (n_ + 1), 0.0);
+    f_.assign(static_cast<std::size_t>(n_ + 1) * (n_ + 1), 0.0f);
     // Each mirror image adds what the raw estimate holds at the image of a
     // node, where that image lies within the margin of the triangle.
     for (const Isometry& g : mirrorImages(margin)) {
@@ -258,9 +260,9 @@ DensityEstimate::DensityEstimate(std::span<const double> x, std::span<const doub
             }
             const int from = static_cast<int>(std::ceil(lo - 1e-9)), to = static_cast<int>(std::floor(hi + 1e-9));
             const Vec image = g(start);
-            double* row = &f_[static_cast<std::size_t>(i) * (n_ + 1)];
+            float* row = &f_[static_cast<std::size_t>(i) * (n_ + 1)];
             for (int j = std::max(from, 0); j <= std::min(to, n_ - i); ++j)
-                row[j] += raw.at({image.x + j * step.x, image.y + j * step.y});
+                row[j] += static_cast<float>(raw.at({image.x + j * step.x, image.y + j * step.y}));
         }
     }
 }
@@ -276,9 +278,10 @@ double DensityEstimate::at(double x, double y) const {
     return node(i + 1, j + 1) * (fu + fv - 1) + node(i + 1, j) * (1 - fu) + node(i, j + 1) * (1 - fv);
 }
 
-std::vector<double> DensityEstimate::atPoints(std::span<const double> x, std::span<const double> y) const {
-    std::vector<double> out(x.size());
-    for (std::size_t k = 0; k < x.size(); ++k) out[k] = at(x[k], y[k]);
+std::vector<float> DensityEstimate::atPoints(std::span<const double> x, std::span<const double> y) const {
+    std::vector<float> out;
+    out.reserve(x.size());
+    for (std::size_t k = 0; k < x.size(); ++k) out.push_back(static_cast<float>(at(x[k], y[k])));
     return out;
 }
 
@@ -296,7 +299,17 @@ std::vector<std::vector<TernaryTriple>> DensityEstimate::contour(double level) c
     const auto up = [&](int i, int j) { return 3 * id(i, j) + 1; };        // (i,j)-(i+1,j)
     const auto diagonal = [&](int i, int j) { return 3 * id(i, j) + 2; };  // (i,j+1)-(i+1,j)
     const auto nodeKey = [&](int i, int j) { return 3 * nodes + id(i, j); };
-    const auto in = [&](int i, int j) { return node(i, j) >= level; };
+    // Which nodes lie in the region, and which lattice rows hold both kinds
+    // (only their cells can hold a piece of boundary).
+    std::vector<std::uint8_t> inside(static_cast<std::size_t>(nodes), 0);
+    std::vector<std::uint8_t> rowHas(static_cast<std::size_t>(n + 1), 0);  // bit 0: a node in, bit 1: one out
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; i + j <= n; ++j) {
+            const bool yes = node(i, j) >= level;
+            inside[id(i, j)] = yes;
+            rowHas[static_cast<std::size_t>(i)] |= yes ? 1 : 2;
+        }
+    const auto in = [&](int i, int j) { return inside[id(i, j)] != 0; };
     // Where the level crosses from node a (in) to node b (out), in (R, T).
     const auto crossing = [&](int ai, int aj, int bi, int bj) {
         const double fa = node(ai, aj), fb = node(bi, bj);
@@ -331,7 +344,13 @@ std::vector<std::vector<TernaryTriple>> DensityEstimate::contour(double level) c
         pieces[edge[exit]] = {edge[entry], crossing(from.i, from.j, to.i, to.j)};
     };
     for (int i = 0; i < n; ++i) {
+        // A band of cells whose two rows are all in, or all out, holds no boundary.
+        const unsigned both = rowHas[static_cast<std::size_t>(i)] | rowHas[static_cast<std::size_t>(i + 1)];
+        if (both != 3) continue;
         for (int j = 0; i + j < n; ++j) {
+            const std::uint8_t a = inside[id(i, j)];
+            if (a == inside[id(i, j + 1)] && a == inside[id(i + 1, j)] && (i + j + 2 > n || a == inside[id(i + 1, j + 1)]))
+                continue;
             triangle({i, j}, {i, j + 1}, {i + 1, j}, across(i, j), diagonal(i, j), up(i, j));
             if (i + j + 2 <= n)
                 triangle({i + 1, j + 1}, {i + 1, j}, {i, j + 1}, across(i + 1, j), diagonal(i, j), up(i, j + 1));
@@ -379,13 +398,25 @@ std::vector<std::vector<TernaryTriple>> DensityEstimate::contour(double level) c
     return out;
 }
 
-double levelHolding(std::vector<double> densities, int percent) {
-    if (densities.empty() || percent <= 0) return 0;
+std::vector<double> levelsHolding(std::span<float> densities, std::span<const int> percents) {
+    std::vector<double> out;
     const std::size_t n = densities.size();
-    const std::size_t k = std::min(n, (static_cast<std::size_t>(percent) * n + 99) / 100);
-    const auto kth = densities.begin() + static_cast<std::ptrdiff_t>(k - 1);
-    std::nth_element(densities.begin(), kth, densities.end(), std::greater<double>());
-    return *kth;
+    // Each selection leaves the higher densities before it, so the next one
+    // (a larger share, further on) need only look at what lies after.
+    auto from = densities.begin();
+    for (const int percent : percents) {
+        if (n == 0 || percent <= 0) {
+            out.push_back(0);
+            continue;
+        }
+        const std::size_t k = std::min(n, (static_cast<std::size_t>(percent) * n + 99) / 100);
+        const auto kth = densities.begin() + static_cast<std::ptrdiff_t>(k - 1);
+        if (kth < from) throw std::invalid_argument("the shares must come in ascending order");
+        std::nth_element(from, kth, densities.end(), std::greater<float>());
+        out.push_back(*kth);
+        from = kth;
+    }
+    return out;
 }
 
 std::vector<SeriesDensity> densityContours(std::span<const PointSet> sets) {
@@ -393,9 +424,11 @@ std::vector<SeriesDensity> densityContours(std::span<const PointSet> sets) {
     std::vector<double> x, y;
     for (std::size_t k = 0; k < sets.size(); ++k) {
         const PointSet& s = sets[k];
+        const std::size_t n = std::min({s.t.size(), s.l.size(), s.r.size()});
         x.clear();
         y.clear();
-        const std::size_t n = std::min({s.t.size(), s.l.size(), s.r.size()});
+        x.reserve(n);
+        y.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const double sum = s.t[i] + s.l[i] + s.r[i];
             if (!std::isfinite(sum) || sum == 0) continue;
@@ -407,10 +440,11 @@ std::vector<SeriesDensity> densityContours(std::span<const PointSet> sets) {
         }
         if (x.size() < kDensityMinPoints) continue;
         const DensityEstimate estimate(x, y);
-        const std::vector<double> densities = estimate.atPoints(x, y);
+        std::vector<float> densities = estimate.atPoints(x, y);
+        const std::vector<double> levels = levelsHolding(densities, kDensityPercents);
         SeriesDensity d{k, s.label, x.size(), estimate.bandwidth(), {}};
-        for (const int percent : kDensityPercents)
-            d.contours.push_back({percent, estimate.contour(levelHolding(densities, percent))});
+        for (std::size_t p = 0; p < levels.size(); ++p)
+            d.contours.push_back({kDensityPercents[p], estimate.contour(levels[p])});
         out.push_back(std::move(d));
     }
     return out;

@@ -70,7 +70,7 @@ public:
     // per unit of area: it integrates to about 1 over the triangle.
     double at(double x, double y) const;
     // The density each point of the cloud reaches, in the order given.
-    std::vector<double> atPoints(std::span<const double> x, std::span<const double> y) const;
+    std::vector<float> atPoints(std::span<const double> x, std::span<const double> y) const;
     // The boundary of {density >= level} as closed polygons (see DensityContour).
     std::vector<std::vector<TernaryTriple>> contour(double level) const;
 
@@ -78,13 +78,14 @@ private:
     double node(int i, int j) const { return f_[static_cast<std::size_t>(i) * (n_ + 1) + j]; }
 
     double h_ = 0;
-    int n_ = 0;              // lattice nodes (i, j): T = i/n, R = j/n, i + j <= n
-    std::vector<double> f_;  // density at the nodes, (n + 1) x (n + 1), i + j > n unused
+    int n_ = 0;             // lattice nodes (i, j): T = i/n, R = j/n, i + j <= n
+    std::vector<float> f_;  // density at the nodes, (n + 1) x (n + 1), i + j > n unused
 };
 
-// The density level that p % of `densities` reach (at least ceil(p n / 100)
-// of them), or 0 for none.
-double levelHolding(std::vector<double> densities, int percent);
+// For each p of `percents` (ascending), the density level that p % of
+// `densities` reach (at least ceil(p n / 100) of them), or 0 for none.
+// Reorders `densities`.
+std::vector<double> levelsHolding(std::span<float> densities, std::span<const int> percents);
 
 // The contours of every point set with at least kDensityMinPoints points in
 // the triangle, in set order.

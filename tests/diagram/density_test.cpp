@@ -208,19 +208,23 @@ TEST(DensityEstimate, TheBandwidthFollowsScottsRule) {
 
 TEST(DensityLevels, TheLevelIsTheDensityTheShareOfThePointsReaches) {
     const struct {
-        std::vector<double> densities;
-        int percent;
-        double level;
+        std::vector<float> densities;
+        std::vector<int> percents;
+        std::vector<double> levels;
     } cases[] = {
-        {{5, 1, 4, 2, 3}, 50, 3},  // ceil(2.5) = 3 of them reach 3
-        {{5, 1, 4, 2, 3}, 90, 1},  // ceil(4.5) = 5: all of them
-        {{5, 1, 4, 2, 3}, 20, 5},
-        {{5, 1, 4, 2, 3, 6, 7, 8, 9, 10}, 50, 6},
-        {{5, 1, 4, 2, 3, 6, 7, 8, 9, 10}, 90, 2},
-        {{2, 2, 2, 2}, 50, 2},
-        {{}, 50, 0},
+        {{5, 1, 4, 2, 3}, {50, 90}, {3, 1}},  // ceil(2.5) = 3 of them reach 3; ceil(4.5) = 5: all of them
+        {{5, 1, 4, 2, 3}, {20, 40, 100}, {5, 4, 1}},
+        {{5, 1, 4, 2, 3, 6, 7, 8, 9, 10}, {50, 90}, {6, 2}},
+        {{9, 9, 1, 9}, {50, 75, 80}, {9, 9, 1}},
+        {{2, 2, 2, 2}, {50, 90}, {2, 2}},
+        {{}, {50, 90}, {0, 0}},
     };
-    for (const auto& c : cases) EXPECT_EQ(levelHolding(c.densities, c.percent), c.level) << c.percent;
+    for (const auto& c : cases) {
+        std::vector<float> densities = c.densities;
+        EXPECT_EQ(levelsHolding(densities, c.percents), c.levels) << ::testing::PrintToString(c.densities);
+    }
+    std::vector<float> some = {1, 2, 3};
+    EXPECT_THROW(levelsHolding(some, std::vector<int>{90, 50}), std::invalid_argument);
 }
 
 TEST(DensityContours, SeparateClustersGiveSeparatePolygonsAndARingGivesAHole) {
