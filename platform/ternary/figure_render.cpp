@@ -31,7 +31,7 @@ const QColor kGridColour(0xb0, 0xb0, 0xb0);
 // visible over markers of their own colour, reaching this far each side.
 constexpr double kClosedLineWidthPt = 1.5;
 constexpr double kClosedLineCasingPt = 0.9;
-constexpr double kClosedLineCasingAlpha = 0.85;
+constexpr double kClosedLineCasingAlpha = 1.0;
 // Dash and gap of "dashed", in line widths.
 constexpr double kDash = 3.7, kDashGap = 1.6;
 // The legend's frame.
