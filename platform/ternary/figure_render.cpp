@@ -31,7 +31,6 @@ const QColor kGridColour(0xb0, 0xb0, 0xb0);
 // visible over markers of their own colour, reaching this far each side.
 constexpr double kClosedLineWidthPt = 1.5;
 constexpr double kClosedLineCasingPt = 0.9;
-constexpr double kClosedLineCasingAlpha = 1.0;
 // Dash and gap of "dashed", in line widths.
 constexpr double kDash = 3.7, kDashGap = 1.6;
 // The legend's frame.
@@ -218,8 +217,7 @@ void Figure::PlanPainter::paintClosedLines() {
     painter_.save();
     painter_.setBrush(Qt::NoBrush);
     const double width = px(kClosedLineWidthPt), casingWidth = px(kClosedLineWidthPt + 2 * kClosedLineCasingPt);
-    QColor casing(Qt::white);
-    casing.setAlphaF(kClosedLineCasingAlpha);
+    const QColor casing(Qt::white);
     for (int pass = 0; pass < 2; ++pass) {
         for (const ClosedLine& line : figure_.closedLines_) {
             QPolygonF polygon;
