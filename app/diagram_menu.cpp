@@ -1,6 +1,7 @@
 // The diagram's context menu: saving the shown diagram as PNG, SVG or PDF and
-// copying it, or its classification table, to the clipboard. Each entry draws
-// the figure the plot area keeps, never what the screen shows, at the size in
+// copying it, its classification table or its field summary, to the
+// clipboard, and showing the series' density contours. Each entry draws the
+// figure the plot area keeps, never what the screen shows, at the size in
 // inches it is shown at: its widget's size at 100 pixels per inch.
 #include <QAction>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include "app/main_window.h"
 #include "app/seams.h"
 #include "diagram/classified_rows.h"
+#include "diagram/draw.h"
+#include "diagram/field_summary.h"
 #include "platform/ternary/export.h"
 #include "platform/ternary/figure_widget.h"
 
@@ -23,6 +26,8 @@ namespace {
 constexpr const char* kSaveDiagramEntry = "Save Diagram As...";
 constexpr const char* kCopyDiagramEntry = "Copy Diagram";
 constexpr const char* kCopyClassificationEntry = "Copy Classification";
+constexpr const char* kCopyFieldSummaryEntry = "Copy Field Summary";
+constexpr const char* kShowDensityEntry = "Show Density";
 
 // Images saved or copied are drawn at 300 pixels per inch, what print asks
 // for; the diagram keeps its size in inches, so texts and markers keep their
@@ -68,7 +73,21 @@ QMenu* MainWindow::diagramMenu() {
     connect(diagramMenu_->addAction(kCopyDiagramEntry), &QAction::triggered, this, [this] { myCopyDiagram(); });
     connect(diagramMenu_->addAction(kCopyClassificationEntry), &QAction::triggered, this,
             [this] { myCopyClassification(); });
+    copySummaryEntry_ = diagramMenu_->addAction(kCopyFieldSummaryEntry);
+    connect(copySummaryEntry_, &QAction::triggered, this, [this] { myCopyFieldSummary(); });
+    diagramMenu_->addSeparator();
+    QAction* density = diagramMenu_->addAction(kShowDensityEntry);
+    density->setCheckable(true);
+    density->setChecked(densityShown_);
+    connect(density, &QAction::triggered, this, [this](bool checked) { myShowDensity(checked); });
+    fitDiagramMenu();
     return diagramMenu_;
+}
+
+void MainWindow::fitDiagramMenu() {
+    if (!copySummaryEntry_) return;
+    const diagram::PlottedRows* rows = shownFigure_ ? diagram::plottedRowsOf(*shownFigure_) : nullptr;
+    copySummaryEntry_->setVisible(rows && rows->hasTemplate());
 }
 
 void MainWindow::mySaveDiagram() {
@@ -105,6 +124,30 @@ void MainWindow::myCopyClassification() {
         const diagram::PlottedRows* rows = diagram::plottedRowsOf(*shownFigure_);
         if (!rows) throw std::runtime_error("the diagram holds no table of its rows");
         seams_.copyText(QString::fromStdString(diagram::classificationTsv(*rows)));
+    });
+}
+
+void MainWindow::myCopyFieldSummary() {
+    runHandler("myCopyFieldSummary", [this] {
+        if (!shownFigure_) throw std::runtime_error("no diagram is shown");
+        const diagram::PlottedRows* rows = diagram::plottedRowsOf(*shownFigure_);
+        if (!rows) throw std::runtime_error("the diagram holds no table of its rows");
+        seams_.copyText(QString::fromStdString(diagram::fieldSummaryTsv(diagram::fieldSummary(*rows))));
+    });
+}
+
+void MainWindow::myShowDensity(bool shown) {
+    runHandler("myShowDensity", [this, shown] {
+        // The state changes first: it holds for the next Plot even when no diagram is shown now.
+        densityShown_ = shown;
+        if (!shownFigure_) return;
+        shownFigure_->removeClosedLines();
+        if (shown) {
+            setBusy(true);
+            diagram::drawDensity(*shownFigure_, diagram::densityOf(*shownFigure_));
+            setBusy(false);
+        }
+        if (ternary::FigureWidget* widget = shownFigureWidget()) widget->redraw();
     });
 }
 

@@ -23,6 +23,7 @@
 
 #include "app/option_menu.h"
 #include "app/seams.h"
+#include "diagram/draw.h"
 #include "platform/ternary/figure_widget.h"
 #include "selection/handlers.h"
 
@@ -517,9 +518,16 @@ void MainWindow::warn(const std::string& title, const std::string& text) {
 
 void MainWindow::showFigure(std::shared_ptr<ternary::Figure> figure) {
     if (!plotArea_) throw std::logic_error("no fresh plot area to show the figure in");
+    // The density contours go in before the figure is shown, whenever they are on.
+    if (densityShown_) {
+        setBusy(true);
+        diagram::drawDensity(*figure, diagram::densityOf(*figure));
+        setBusy(false);
+    }
     shownWidget_ = ternary::showInWidget(figure, plotArea_.data());
     shownWidget_->setContextMenu(diagramMenu());
     shownFigure_ = std::move(figure);
+    fitDiagramMenu();
 }
 
 ternary::FigureWidget* MainWindow::shownFigureWidget() const { return shownFigure_ ? shownWidget_.data() : nullptr; }

@@ -24,6 +24,7 @@
 #include "diagram/plot_command.h"
 #include "selection/selection_ui.h"
 
+class QAction;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -84,8 +85,13 @@ public:
     std::shared_ptr<const ternary::Figure> shownFigure() const { return shownFigure_; }
     ternary::FigureWidget* shownFigureWidget() const;
     // The menu a right-click on the shown diagram pops up: "Save Diagram
-    // As...", "Copy Diagram", "Copy Classification".
+    // As...", "Copy Diagram", "Copy Classification", under a template "Copy
+    // Field Summary", and the check entry "Show Density".
     QMenu* diagramMenu();
+    // Whether density contours are shown: the "Show Density" entry's state,
+    // kept for the rest of the run (every later Plot draws them too) and
+    // stored nowhere.
+    bool densityShown() const { return densityShown_; }
 
     // The handlers. Each runs under the failure rule: an exception ends it,
     // one line naming the handler and the error goes to `err`, and the
@@ -108,6 +114,8 @@ public:
     // One workbook file dropped on the window: myOpen runs as File > Open
     // would, with `path` in place of the open-file dialog's answer.
     void openDropped(const QString& path);
+    void myCopyFieldSummary();
+    void myShowDensity(bool shown);
 
     // The failure rule, the one way every handler runs: `body` either ends, or
     // throws and is reported as "velorin: <name>: <error>" on one line of `err`;
@@ -179,9 +187,13 @@ private:
     QPointer<QFrame> plotArea_;  // the latest Plot's frame
     // What the plot area shows: the figure, kept so that saving and copying
     // draw it anew, and its widget; both empty while no diagram is shown.
-    std::shared_ptr<const ternary::Figure> shownFigure_;
+    std::shared_ptr<ternary::Figure> shownFigure_;
     QPointer<ternary::FigureWidget> shownWidget_;
     QMenu* diagramMenu_ = nullptr;  // made on first use, a child of the window
+    QAction* copySummaryEntry_ = nullptr;  // shown under a template only
+    bool densityShown_ = false;
+    // The entries that depend on the shown diagram, set for it.
+    void fitDiagramMenu();
     bool closeHooked_ = false;
     bool busy_ = false;
     // The dropped file's path, which myOpen takes in place of the dialog's answer.

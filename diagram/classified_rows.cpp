@@ -17,6 +17,8 @@ constexpr const char* kOutside = "none (outside the triangle)";
 // Room reserved per line of the table: a row number, a short series name,
 // three numbers and a field with its group.
 constexpr std::size_t kTypicalLineBytes = 96;
+// ... and per sample column: a short name or number.
+constexpr std::size_t kTypicalSampleBytes = 12;
 
 std::string shortest(double v) {
     char buf[64];
@@ -53,34 +55,69 @@ struct Number {
 std::string table(const PlottedRows& plotted, char separator, std::string_view lineEnd) {
     const char specials[] = {separator, '"', '\r', '\n'};
     const std::string_view special(specials, sizeof specials);
+    const std::vector<SampleColumn>& samples = plotted.samples();
     std::string out;
-    const auto line = [&](std::initializer_list<std::string_view> cells) {
+    const auto line = [&](std::initializer_list<std::string_view> cells, const auto& sampleCell) {
         bool first = true;
         for (std::string_view c : cells) {
             if (!first) out += separator;
             first = false;
             cell(out, c, special);
         }
+        for (const SampleColumn& column : samples) {
+            out += separator;
+            sampleCell(column);
+        }
         out += lineEnd;
     };
     const auto& h = plotted.headers();
-    line({"Row", "Series", h[0], h[1], h[2], "Field", "Group"});
+    line({"Row", "Series", h[0], h[1], h[2], "Field", "Group"},
+         [&](const SampleColumn& column) { cell(out, column.name, special); });
     const std::vector<PlottedRows::Row> rows = plotted.rows();
-    out.reserve(out.size() + rows.size() * kTypicalLineBytes);
+    out.reserve(out.size() + rows.size() * (kTypicalLineBytes + kTypicalSampleBytes * samples.size()));
     for (const PlottedRows::Row& r : rows) {
         const Number row(r.sheetRow), t(r.t), l(r.l), rr(r.r);
         line({row.view(), *r.series, t.view(), l.view(), rr.view(),
               r.field ? std::string_view(r.field->name) : std::string_view(),
-              r.field ? std::string_view(r.field->group) : std::string_view()});
+              r.field ? std::string_view(r.field->group) : std::string_view()},
+             [&](const SampleColumn& column) {
+                 switch (column.cells.kind(r.rowKey)) {
+                 case workbook::CellKind::Empty: break;
+                 case workbook::CellKind::Number: out += Number(column.cells.number(r.rowKey)).view(); break;
+                 case workbook::CellKind::Text: cell(out, column.cells.text(r.rowKey), special); break;
+                 }
+             });
     }
+    return out;
+}
+
+// The apex sheet's columns that the table does not show already.
+std::vector<SampleColumn> sampleColumns(const AppState& state) {
+    std::vector<SampleColumn> out;
+    if (!state.df_data_Apex || !state.df_data_Apex->sheet || !state.df_data_Apex->column) return out;
+    const workbook::WorksheetTable& sheet = *state.df_data_Apex->sheet;
+    const auto shown = [&](const std::string& header, const workbook::Column& cells) {
+        const auto is = [&](const std::optional<RoleTable>& role, const std::optional<std::string>& name) {
+            return role && role->column && name && *name == header && *role->column == cells;
+        };
+        return is(state.df_data_Apex, state.name_selectedApex) || is(state.df_data_LeftBase, state.name_selectedLeftBase) ||
+               is(state.df_data_RightBase, state.name_selectedRightBase) ||
+               is(state.df_data_SeriesName, state.name_selectedSeriesName);
+    };
+    for (std::size_t c = 0; c < sheet.columns.size() && c < sheet.headers.size(); ++c)
+        if (!shown(sheet.headers[c], sheet.columns[c])) out.push_back({sheet.headers[c], sheet.columns[c]});
     return out;
 }
 
 }  // namespace
 
 PlottedRows::PlottedRows(std::vector<PointSet> sets, std::array<std::string, 3> headers, std::uint32_t headerRow,
-                         const TemplateFields* fields)
-    : sets_(std::move(sets)), headers_(std::move(headers)), headerRow_(headerRow), fields_(fields) {
+                         const TemplateFields* fields, std::vector<SampleColumn> samples)
+    : sets_(std::move(sets)),
+      headers_(std::move(headers)),
+      headerRow_(headerRow),
+      fields_(fields),
+      samples_(std::move(samples)) {
     for (const PointSet& s : sets_)
         if (s.rowKeys.size() != s.t.size() || s.l.size() != s.t.size() || s.r.size() != s.t.size())
             throw std::logic_error("every plotted point needs its three values and its row key");
@@ -89,7 +126,8 @@ PlottedRows::PlottedRows(std::vector<PointSet> sets, std::array<std::string, 3> 
 PlottedRows::Row PlottedRows::row(std::size_t set, std::size_t index) const {
     const PointSet& s = sets_.at(set);
     Row r;
-    r.sheetRow = std::uint64_t(headerRow_) + s.rowKeys.at(index) + 1;
+    r.rowKey = s.rowKeys.at(index);
+    r.sheetRow = std::uint64_t(headerRow_) + r.rowKey + 1;
     r.series = &s.label;
     r.t = s.t[index];
     r.l = s.l[index];
@@ -134,7 +172,7 @@ std::shared_ptr<const PlottedRows> plottedRows(std::vector<PointSet> sets, const
     const TemplateFields* fields = state.name_selectedTriplot ? fieldsFor(*state.name_selectedTriplot) : nullptr;
     return std::make_shared<const PlottedRows>(
         std::move(sets), std::array<std::string, 3>{table.apex.name, table.leftBase.name, table.rightBase.name},
-        headerRow, fields);
+        headerRow, fields, sampleColumns(state));
 }
 
 const PlottedRows* plottedRowsOf(const ternary::Figure& figure) {
@@ -143,5 +181,10 @@ const PlottedRows* plottedRowsOf(const ternary::Figure& figure) {
 
 std::string classificationCsv(const PlottedRows& rows) { return table(rows, ',', "\r\n"); }
 std::string classificationTsv(const PlottedRows& rows) { return table(rows, '\t', "\n"); }
+
+void appendTableCell(std::string& out, std::string_view text, char separator) {
+    const char specials[] = {separator, '"', '\r', '\n'};
+    cell(out, text, std::string_view(specials, sizeof specials));
+}
 
 }  // namespace velorin::diagram

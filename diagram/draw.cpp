@@ -1,5 +1,7 @@
 #include "diagram/draw.h"
 
+#include "diagram/classified_rows.h"
+
 namespace velorin::diagram {
 namespace {
 
@@ -29,6 +31,26 @@ void drawTemplate(ternary::Figure& figure, const ClassificationTemplate& tmpl) {
 
 void drawPointSet(ternary::Figure& figure, const PointSet& points) {
     figure.drawPointSet(points.t, points.l, points.r, QString::fromStdString(points.label), points.markerSize);
+}
+
+std::vector<SeriesDensity> densityOf(const ternary::Figure& figure) {
+    const PlottedRows* rows = plottedRowsOf(figure);
+    return rows ? densityContours(rows->sets()) : std::vector<SeriesDensity>{};
+}
+
+void drawDensity(ternary::Figure& figure, const std::vector<SeriesDensity>& densities) {
+    for (const SeriesDensity& d : densities) {
+        const QColor colour = figure.pointSetColour(d.set);
+        for (const DensityContour& c : d.contours) {
+            const auto style = c.percent == kDensityPercents[0] ? ternary::LineStyle::Solid : ternary::LineStyle::Dashed;
+            for (const std::vector<TernaryTriple>& polygon : c.polygons) {
+                std::vector<ternary::Triple> vertices;
+                vertices.reserve(polygon.size());
+                for (const TernaryTriple& v : polygon) vertices.push_back(toFacility(v));
+                figure.drawClosedLine(vertices, colour, style);
+            }
+        }
+    }
 }
 
 }  // namespace velorin::diagram

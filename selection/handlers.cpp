@@ -15,9 +15,10 @@ struct Role {
     std::optional<RoleTable> AppState::*table;
     const char* columnName;  // the fixed name of the role table's column
     std::optional<std::string> AppState::*chosenName;
+    bool keepsSheet = false;  // the role table also keeps the whole sheet (the apex's numbers the rows)
 };
 
-constexpr Role kApex{Menu::Apex, &AppState::df_data_Apex, "Apex", &AppState::name_selectedApex};
+constexpr Role kApex{Menu::Apex, &AppState::df_data_Apex, "Apex", &AppState::name_selectedApex, true};
 constexpr Role kLeftBase{Menu::LeftBase, &AppState::df_data_LeftBase, "LeftBase", &AppState::name_selectedLeftBase};
 constexpr Role kRightBase{Menu::RightBase, &AppState::df_data_RightBase, "RightBase",
                           &AppState::name_selectedRightBase};
@@ -50,6 +51,7 @@ void pickRole(const Role& role, AppState& state, SelectionUi& ui) {
     if (index < 0) throw std::runtime_error("the loaded worksheet has no column \"" + name + "\"");
     (state.*role.table)->column = state.df->columns[static_cast<std::size_t>(index)];
     (state.*role.table)->headerRow = state.df->headerRow;
+    if (role.keepsSheet) (state.*role.table)->sheet = std::make_shared<const workbook::WorksheetTable>(*state.df);
 }
 
 }  // namespace

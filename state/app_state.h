@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ struct RoleTable {
     // The header row's number in the sheet the column came from (from 1), so
     // that row key k can be named as the spreadsheet numbers it.
     std::uint32_t headerRow = 0;
+    // The apex role only: the whole sheet its column came from, whose other
+    // cells of each row the classification table gives beside the row. Its
+    // columns share their cells with the sheet's, so it costs a pointer per column.
+    std::shared_ptr<const workbook::WorksheetTable> sheet = {};
 };
 
 struct AppState {

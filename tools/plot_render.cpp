@@ -5,11 +5,17 @@
 //
 //   velorin-plot --workbook FILE --sheet NAME --apex COL --left COL --right COL
 //                --series COL --type "TYPE" [--marker 40] [--size 698x673] --out FILE
-//                [--fields FILE.csv] [--timings]
+//                [--fields FILE.csv] [--summary FILE.csv] [--density]
+//                [--contours FILE.json] [--timings]
 //   velorin-plot --help | --version
 //
 // --fields also writes the classification table: one line per data row drawn,
-// with its sheet row, series, three values, field and group (UTF-8, RFC 4180).
+// with its sheet row, series, three values, field and group, then the other
+// cells of the row (UTF-8, RFC 4180). --summary writes the field summary (a
+// template's diagram types only). --density draws each series' density
+// contours into the picture; --contours writes them as JSON, for each series
+// and level its name, the level in percent and the closed polygons as lists
+// of [T, L, R] vertices.
 //
 // Standard output stays empty on success unless --timings asks for one JSON
 // line of timings in milliseconds: start_ms (from the start of main to the
@@ -24,12 +30,18 @@
 #include <clocale>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "diagram/classified_rows.h"
+#include "diagram/draw.h"
+#include "diagram/field_summary.h"
 #include "diagram/plot_command.h"
 #include "app/layout.h"
 #include "platform/ternary/export.h"
@@ -49,7 +61,8 @@ const std::string kUsage =
     "                    --series COL --type \"TYPE\" [--marker 40] [--size " +
     kPlotAreaSize +
     "] --out FILE\n"
-    "                    [--fields FILE.csv] [--timings]\n"
+    "                    [--fields FILE.csv] [--summary FILE.csv] [--density]\n"
+    "                    [--contours FILE.json] [--timings]\n"
     "       velorin-plot --help | --version\n";
 
 // --help: the usage and what each option does.
@@ -72,6 +85,9 @@ const std::string kHelp =
     ")\n"
     "  --out FILE        the diagram: .png, .svg or .pdf\n"
     "  --fields FILE     also the classification table, as CSV\n"
+    "  --summary FILE    also the field summary (counts per series and field), as CSV\n"
+    "  --density         draw each series' density contours (50 % and 90 %)\n"
+    "  --contours FILE   also the density contours, as JSON\n"
     "  --timings         print the timings as one JSON line on standard output\n"
     "  --help            print this help and exit\n"
     "  --version         print the version and exit\n"
@@ -83,19 +99,23 @@ double msSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
-// The classification table of the figure's rows, written whole or not at all:
-// into a file beside the target, renamed onto it once complete.
-bool writeFields(const velorin::ternary::Figure& figure, const std::string& path) {
-    const velorin::diagram::PlottedRows* rows = velorin::diagram::plottedRowsOf(figure);
-    if (!rows) return false;
-    const std::string csv = velorin::diagram::classificationCsv(*rows);
+// A table or document written whole or not at all: into a file beside the
+// target, renamed onto it once complete.
+bool writeWhole(const std::string& path, const std::string& text) {
     const std::string part = path + ".part";
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(csv.data(), static_cast<std::streamsize>(csv.size()));
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     if (out && std::rename(part.c_str(), path.c_str()) == 0) return true;
     std::remove(part.c_str());
     return false;
+}
+
+// The rows the figure's points stand for.
+const velorin::diagram::PlottedRows& rowsOf(const velorin::ternary::Figure& figure) {
+    const velorin::diagram::PlottedRows* rows = velorin::diagram::plottedRowsOf(figure);
+    if (!rows) throw std::runtime_error("the diagram holds no table of its rows");
+    return *rows;
 }
 
 bool parseSize(const std::string& text, QSize& size) {
@@ -117,7 +137,8 @@ int main(int argc, char** argv) {
     // The options that take a value; any other word is a mistake on the command line.
     const std::set<std::string> valueOptions = {"--workbook", "--sheet",  "--apex", "--left",
                                                 "--right",    "--series", "--type", "--marker",
-                                                "--size",     "--out",    "--fields"};
+                                                "--size",     "--out",    "--fields",
+                                                "--summary",  "--contours"};
     bool timings = false;
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
@@ -129,8 +150,9 @@ int main(int argc, char** argv) {
             std::cout << kName << " " << VELORIN_VERSION << "\n";
             return 0;
         }
-        if (key == "--timings") {
-            timings = true;
+        if (key == "--timings" || key == "--density") {  // the options without a value
+            if (key == "--timings") timings = true;
+            else opt[key];
             continue;
         }
         if (!valueOptions.count(key)) {
@@ -178,15 +200,27 @@ int main(int argc, char** argv) {
             std::cerr << kName << ": " << velorin::diagram::kSumWarningText << "\n";
             return 2;
         }
+        velorin::ternary::Figure& figure = *session.figure();
+        std::vector<velorin::diagram::SeriesDensity> densities;
+        if (opt.count("--density") || opt.count("--contours")) densities = velorin::diagram::densityOf(figure);
+        if (opt.count("--density")) velorin::diagram::drawDensity(figure, densities);
         t = std::chrono::steady_clock::now();
         if (!velorin::ternary::saveFigure(*session.figure(), QString::fromStdString(opt["--out"]), size)) {
             std::cerr << kName << ": could not write " << opt["--out"] << "\n";
             return 1;
         }
         const double renderMs = msSince(t);
-        if (opt.count("--fields") && !writeFields(*session.figure(), opt["--fields"])) {
-            std::cerr << kName << ": could not write " << opt["--fields"] << "\n";
-            return 1;
+        const std::pair<const char*, std::function<std::string()>> tables[] = {
+            {"--fields", [&] { return velorin::diagram::classificationCsv(rowsOf(figure)); }},
+            {"--summary",
+             [&] { return velorin::diagram::fieldSummaryCsv(velorin::diagram::fieldSummary(rowsOf(figure))); }},
+            {"--contours", [&] { return velorin::diagram::contoursJson(densities); }},
+        };
+        for (const auto& [option, text] : tables) {
+            if (opt.count(option) && !writeWhole(opt[option], text())) {
+                std::cerr << kName << ": could not write " << opt[option] << "\n";
+                return 1;
+            }
         }
         if (timings)
             std::printf(

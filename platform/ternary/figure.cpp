@@ -77,6 +77,15 @@ void Figure::drawPointSet(const std::vector<double>& t, const std::vector<double
     pointSets_.push_back(std::move(set));
 }
 
+void Figure::drawClosedLine(const std::vector<Triple>& vertices, const QColor& colour, LineStyle style) {
+    ClosedLine line{{}, colour, style};
+    line.frame.reserve(vertices.size());
+    for (const Triple& v : vertices) line.frame.push_back(framePoint(v));
+    closedLines_.push_back(std::move(line));
+}
+
+void Figure::removeClosedLines() { closedLines_.clear(); }
+
 void Figure::setAxisTitles(const QString& top, const QString& left, const QString& right, double sizePt) {
     titles_[0] = top;
     titles_[1] = left;

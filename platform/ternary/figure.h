@@ -47,6 +47,7 @@ inline constexpr unsigned kTickLabels = 1u << 4;  // the numbers at the major ti
 inline constexpr unsigned kTexts = 1u << 5;       // placeText() texts
 inline constexpr unsigned kTitles = 1u << 6;      // the axis titles
 inline constexpr unsigned kLegend = 1u << 7;
+inline constexpr unsigned kClosedLines = 1u << 8;  // drawClosedLine() lines
 inline constexpr unsigned kAll = ~0u;
 }  // namespace part
 
@@ -73,6 +74,12 @@ public:
     // an empty set.
     void drawPointSet(const std::vector<double>& t, const std::vector<double>& l, const std::vector<double>& r,
                       const QString& label, double markerSize);
+    // A closed line through `vertices` (the last joins the first), drawn over
+    // the markers and segments on a white casing, so that it stays visible
+    // over markers of its own colour. No legend entry; the colour cycle does
+    // not advance. Unlike the rest, closed lines may be removed again.
+    void drawClosedLine(const std::vector<Triple>& vertices, const QColor& colour, LineStyle style);
+    void removeClosedLines();
     void setAxisTitles(const QString& top, const QString& left, const QString& right, double sizePt);
     void showGrid(bool major, bool minor, double opacity);
     void showLegend();
@@ -138,6 +145,13 @@ public:
     double pointSetMarkerSize(std::size_t k) const;
     const QString& pointSetLabel(std::size_t k) const;
 
+    struct ClosedLine {
+        std::vector<QPointF> frame;  // the vertices in the plane frame
+        QColor colour;
+        LineStyle style = LineStyle::Solid;
+    };
+    const std::vector<ClosedLine>& closedLines() const { return closedLines_; }
+
     // Notes on the drawn points, for the figure widget's tooltip; none unless
     // given. They do not change the drawing.
     void setPointNotes(std::shared_ptr<const PointNotes> notes);
@@ -175,6 +189,7 @@ private:
     std::vector<Segment> segments_;
     std::vector<Text> texts_;
     std::vector<PointSet> pointSets_;
+    std::vector<ClosedLine> closedLines_;
     QString titles_[3];  // top, left, right
     double titleSizePt_ = 12;
     bool hasTitles_ = false;

@@ -30,6 +30,10 @@ constexpr double kSegmentWidthPt = 1.5;  // template boundary segments
 constexpr double kMajorGridWidthPt = 0.8;
 constexpr double kMinorGridWidthPt = 0.5;  // thinner than major lines, at the same opacity
 const QColor kGridColour(0xb0, 0xb0, 0xb0);
+// Closed lines: their width, and the white casing under them that keeps them
+// visible over markers of their own colour, reaching this far each side.
+constexpr double kClosedLineWidthPt = 1.5;
+constexpr double kClosedLineCasingPt = 0.9;
 // Dash and gap of "dashed", in line widths.
 constexpr double kDash = 3.7, kDashGap = 1.6;
 // The legend's frame.
@@ -86,6 +90,7 @@ private:
     void paintVectorMarkers();
     void stampMarkers(MarkerLayer& layer, double dx, double dy) const;
     void paintSegments();
+    void paintClosedLines();
     void paintAxes();
     void paintTexts();
     void paintLegend();
@@ -105,6 +110,7 @@ void Figure::PlanPainter::paint() {
     if (parts_ & part::kGrid) paintGrid();
     if (parts_ & part::kMarkers) paintMarkers();
     if (parts_ & part::kSegments) paintSegments();
+    if (parts_ & part::kClosedLines) paintClosedLines();
     if (parts_ & part::kAxes) paintAxes();
     if (parts_ & part::kTickLabels)
         for (const TickLabelText& t : plan_.tickLabels) drawText(painter_, t.text, plan_.anchor(t.text));
@@ -209,6 +215,36 @@ void Figure::PlanPainter::paintSegments() {
         const QPointF a = plan_.map(s.from), b = plan_.map(s.to);
         if (isFinite(a) && isFinite(b)) painter_.drawLine(a, b);
     }
+}
+
+// Closed lines over markers and segments: first every casing, then every line,
+// so that no casing cuts through a line drawn before it.
+void Figure::PlanPainter::paintClosedLines() {
+    if (figure_.closedLines_.empty()) return;
+    painter_.save();
+    painter_.setBrush(Qt::NoBrush);
+    const double width = px(kClosedLineWidthPt), casingWidth = px(kClosedLineWidthPt + 2 * kClosedLineCasingPt);
+    const QColor casing(Qt::white);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ClosedLine& line : figure_.closedLines_) {
+            QPolygonF polygon;
+            polygon.reserve(static_cast<qsizetype>(line.frame.size()));
+            for (const QPointF& p : line.frame) polygon << plan_.map(p);
+            QPen p(pass == 0 ? casing : line.colour, pass == 0 ? casingWidth : width);
+            p.setJoinStyle(Qt::RoundJoin);
+            // A dash pattern counts in line widths: the casing's dashes cover the line's.
+            if (line.style == LineStyle::Dashed) {
+                const double scale = width / p.widthF();
+                p.setDashPattern({kDash * scale, kDashGap * scale});
+                p.setCapStyle(Qt::FlatCap);
+            } else {
+                p.setCapStyle(Qt::RoundCap);
+            }
+            painter_.setPen(p);
+            painter_.drawPolygon(polygon);
+        }
+    }
+    painter_.restore();
 }
 
 // Triangle and ticks.

@@ -24,6 +24,12 @@ FigureWidget::FigureWidget(std::shared_ptr<const Figure> figure, QWidget* parent
 
 const Figure& FigureWidget::figure() const { return *figure_; }
 
+void FigureWidget::redraw() {
+    cache_ = QImage();
+    placement_ = {};
+    update();
+}
+
 QSize FigureWidget::sizeHint() const {
     return QSize(static_cast<int>(std::lround(figure_->widthInches() * kPixelsPerInch)),
                  static_cast<int>(std::lround(figure_->heightInches() * kPixelsPerInch)));

@@ -27,6 +27,9 @@ class FigureWidget : public QWidget {
 public:
     FigureWidget(std::shared_ptr<const Figure> figure, QWidget* parent);
     const Figure& figure() const;
+    // Draws the figure anew, after its closed lines have changed (its points
+    // must stay as they were).
+    void redraw();
     // The figure's own size at 100 pixels per inch; the container may give less.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

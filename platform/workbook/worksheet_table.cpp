@@ -116,6 +116,7 @@ std::size_t Column::memoryBytes() const {
 
 bool Column::operator==(const Column& other) const {
     if (size_ != other.size_) return false;
+    if (cells_ == other.cells_) return true;  // copies of one column
     for (std::size_t row = 0; row < size_; ++row) {
         const CellKind k = kind(row);
         if (k != other.kind(row)) return false;

@@ -12,11 +12,13 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "diagram/classified_rows.h"
+#include "diagram/field_summary.h"
 #include "diagram/plot_command.h"
 #include "diagram/templates/field_geometry.h"
 #include "diagram/templates/templates.h"
@@ -286,6 +288,91 @@ TEST(PlottedRowsNotes, TheTableListsEveryDrawnRowInSheetOrder) {
               "1\t\"two\nlines\"\t0.3\t0.3\t0.4\t\t\n");
 }
 
+workbook::Column cells(std::initializer_list<const char*> texts) {
+    workbook::Column c;
+    for (const char* t : texts) {
+        if (!t)
+            c.pushEmpty();
+        else if (t[0] == '#')
+            c.pushNumber(std::stod(t + 1));
+        else
+            c.pushText(t);
+    }
+    return c;
+}
+
+TEST(PlottedRowsNotes, TheTableCarriesTheSampleColumnsAfterItsOwn) {
+    // Row keys 0, 2 and 4; the site column ends before row 4.
+    std::vector<SampleColumn> samples = {{"Sample", cells({"S-1", "S-2", "S, 3", "S-4", "S-5"})},
+                                         {"Depth (m)", cells({"#12.5", "#13", nullptr, "#14", "#1e-05"})},
+                                         {"Site", cells({"North", nullptr, "say \"East\""})}};
+    const PlottedRows rows(sampleSets(), {"Q", "F", "L"}, 3, fieldsFor("Sandstone Provenance (QFL)"), samples);
+    EXPECT_EQ(classificationCsv(rows),
+              "Row,Series,Q,F,L,Field,Group,Sample,Depth (m),Site\r\n"
+              "4,A,0.6,0.2,0.2,Recycled Orogenic,,S-1,12.5,North\r\n"
+              "6,\"B, \"\"quoted\"\"\",0.07,0.23,0.7,Undissected Arc,Magmatic Arc,\"S, 3\",,\"say \"\"East\"\"\"\r\n"
+              "8,A,0.5,0.6,-0.1,,,S-5,1e-05,\r\n");
+    EXPECT_EQ(classificationTsv(rows),
+              "Row\tSeries\tQ\tF\tL\tField\tGroup\tSample\tDepth (m)\tSite\n"
+              "4\tA\t0.6\t0.2\t0.2\tRecycled Orogenic\t\tS-1\t12.5\tNorth\n"
+              "6\t\"B, \"\"quoted\"\"\"\t0.07\t0.23\t0.7\tUndissected Arc\tMagmatic Arc\tS, 3\t\t\"say \"\"East\"\"\"\n"
+              "8\tA\t0.5\t0.6\t-0.1\t\t\tS-5\t1e-05\t\n");
+    // The tooltip stays as it was.
+    EXPECT_EQ(rows.describe(0, 0), QString("Row 4\nSeries: A\nQ: 0.6\nF: 0.2\nL: 0.2\nField: Recycled Orogenic"));
+}
+
+TEST(FieldSummaryTable, CountsEachSeriesByFieldInTheTemplatesOrderThenAsPercentages) {
+    std::vector<PointSet> sets = sampleSets();
+    // Two more of A: one more in Recycled Orogenic (the right-edge end of
+    // segments 4 and 6), one in Undissected Arc (its anchor).
+    sets[0].t.insert(sets[0].t.end(), {0.25, 0.07});
+    sets[0].l.insert(sets[0].l.end(), {0, 0.23});
+    sets[0].r.insert(sets[0].r.end(), {0.75, 0.7});
+    sets[0].rowKeys.insert(sets[0].rowKeys.end(), {5, 6});
+    const TemplateFields* fields = fieldsFor("Sandstone Provenance (QFL)");
+    const PlottedRows rows(sets, {"Q", "F", "L"}, 3, fields);
+    const FieldSummary summary = fieldSummary(rows);
+    // Each series' counts, by field name, from the fields read off the template.
+    const std::map<std::string, std::map<std::string, int>> expected = {
+        {"A", {{"Recycled Orogenic", 2}, {"Undissected Arc", 1}}},
+        {"B, \"quoted\"", {{"Undissected Arc", 1}}},
+        {"(blank)", {}},
+    };
+    const int outside[] = {1, 0, 0}, total[] = {4, 1, 0};
+    std::string head, tsv = "Series", shares = "Series (%)";
+    for (const Field& f : fields->fields) head += "\t" + f.name;
+    head += "\toutside the triangle\ttotal\n";
+    tsv += head;
+    shares += head;
+    ASSERT_EQ(summary.rows.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::string quoted = k == 1 ? "\"B, \"\"quoted\"\"\"" : sets[k].label;
+        tsv += quoted;
+        shares += quoted;
+        const auto& counts = expected.at(sets[k].label);
+        const auto share = [&](int count) {
+            if (total[k] == 0) return std::string();
+            const long tenths = std::lround(1000.0 * count / total[k]);
+            return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+        };
+        for (const Field& f : fields->fields) {
+            const int count = counts.count(f.name) ? counts.at(f.name) : 0;
+            tsv += "\t" + std::to_string(count);
+            shares += "\t" + share(count);
+        }
+        tsv += "\t" + std::to_string(outside[k]) + "\t" + std::to_string(total[k]) + "\n";
+        shares += "\t" + share(outside[k]) + "\t" + share(total[k]) + "\n";
+    }
+    EXPECT_EQ(fieldSummaryTsv(summary), tsv + "\n" + shares);
+    EXPECT_NE(fieldSummaryTsv(summary).find("\tRecycled Orogenic\t"), std::string::npos);
+    EXPECT_NE(fieldSummaryTsv(summary).find("\nA\t"), std::string::npos);
+    EXPECT_NE(fieldSummaryTsv(summary).find("\t50.0\t"), std::string::npos) << "2 of A's 4 in Recycled Orogenic";
+    // The CSV is the same with commas, quoted where a cell holds one, and CRLF.
+    EXPECT_NE(fieldSummaryCsv(summary).find("\r\n\"B, \"\"quoted\"\"\",0,"), std::string::npos);
+    EXPECT_EQ(fieldSummaryCsv(summary).substr(0, 7), "Series,");
+    EXPECT_THROW(fieldSummary(PlottedRows(sets, {"Q", "F", "L"}, 3, nullptr)), std::invalid_argument);
+}
+
 TEST(PlottedRowsNotes, PointsWithoutRowKeysAreRefused) {
     std::vector<PointSet> sets;
     sets.push_back(set("A", {{0.6, 0.2, 0.2}}, {}));
@@ -342,6 +429,38 @@ TEST(PlotPress, TheFigureCarriesTheRowsItDrewWithTheApexSheetsRowNumbers) {
     EXPECT_EQ(plottedRowsOf(ternary::Figure(13, 10)), nullptr);
 }
 
+TEST(PlotPress, TheTableCarriesTheApexSheetsOtherColumns) {
+    // The apex sheet: Sample, Series, Q, F, L, Notes. The left base comes from
+    // another sheet whose F differs, so the apex sheet's own F is another cell
+    // of the row; the right base is the apex sheet's L read again (the same
+    // cells, copied anew) and the series the apex sheet's own.
+    workbook::WorksheetTable sheet;
+    sheet.headers = {"Sample", "Series", "Q", "F", "L", "Notes"};
+    sheet.columns = {cells({"A-1", "A-2"}), cells({"East", "West"}), numbers({0.6, 0.3}),
+                     numbers({0.2, 0.3}),   numbers({0.3, 0.5}),     cells({nullptr, "cracked"})};
+    sheet.rowCount = 2;
+    sheet.headerRow = 1;
+    AppState s;
+    s.df_data_Apex = RoleTable{"Apex", sheet.columns[2], 1, std::make_shared<const workbook::WorksheetTable>(sheet)};
+    s.df_data_LeftBase = RoleTable{"LeftBase", numbers({0.1, 0.2}), 1};
+    s.df_data_RightBase = RoleTable{"RightBase", numbers({0.3, 0.5}), 1};
+    s.df_data_SeriesName = RoleTable{"SeriesName", sheet.columns[1], 1};
+    s.name_selectedApex = "Q";
+    s.name_selectedLeftBase = "F";
+    s.name_selectedRightBase = "L";
+    s.name_selectedSeriesName = "Series";
+    s.name_selectedTriplot = "Blank Triplot";
+    RecordingUi ui;
+    btnPlot(s, ui);
+    ASSERT_TRUE(ui.figure);
+    const PlottedRows* rows = plottedRowsOf(*ui.figure);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(classificationCsv(*rows),
+              "Row,Series,Q,F,L,Field,Group,Sample,F,Notes\r\n"
+              "2,East,0.6,0.1,0.3,,,A-1,0.2,\r\n"
+              "3,West,0.3,0.2,0.5,,,A-2,0.3,cracked\r\n");
+}
+
 // ---------------------------------------------------------------------------
 // plot-render --fields
 
@@ -375,8 +494,9 @@ TEST(PlotRenderFields, WritesTheTableBesideThePicture) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     ASSERT_EQ(lines.size(), 1 + 45 + 1);  // header, the sheet's 45 rows, nothing after the last CRLF
-    EXPECT_EQ(lines[0], "Row,Series,Q,F,L,Field,Group\r");
-    EXPECT_EQ(lines[1], "2,Ardle Basin,0.9367,0.038,0.0253,Creton Interior,Continental Block\r");
+    // The sheet's other columns follow: the sample and the points counted.
+    EXPECT_EQ(lines[0], "Row,Series,Q,F,L,Field,Group,Sample,Points counted\r");
+    EXPECT_EQ(lines[1], "2,Ardle Basin,0.9367,0.038,0.0253,Creton Interior,Continental Block,PC-001,316\r");
     EXPECT_EQ(lines.back(), "");
     EXPECT_FALSE(QFile::exists(csv + ".part"));
 }

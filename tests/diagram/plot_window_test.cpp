@@ -12,12 +12,17 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "app/option_menu.h"
 #include "diagram/classified_rows.h"
+#include "diagram/templates/fields.h"
 #include "diagram/templates/templates.h"
 #include "platform/ternary/figure_widget.h"
 #include "tests/app/saved_files.h"
@@ -261,7 +266,8 @@ TEST_F(PlotWindow, ARightClickOnTheDiagramOffersSavingAndCopying) {
     QWidget* popup = rightClick(win.currentPlotArea(), middle);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup, win.diagramMenu());
-    EXPECT_EQ(entriesOf(win.diagramMenu()), (QStringList{"Save Diagram As...", "Copy Diagram", "Copy Classification"}));
+    EXPECT_EQ(entriesOf(win.diagramMenu()), (QStringList{"Save Diagram As...", "Copy Diagram", "Copy Classification",
+                                                         "Copy Field Summary", "", "Show Density"}));
     popup->close();
     QApplication::processEvents();
     // The menu bar is as it was.
@@ -488,6 +494,202 @@ TEST_F(DiagramMenu, CopyClassificationPutsTheRowTableOnTheClipboardAsTabSeparate
               "5\tA\t0.3\t0.3\t0.4\t\t\n"
               "6\tC\t0.1\t0.1\t0.8\t\t\n");
     EXPECT_EQ(w.err.str(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Density contours and the field summary, over two dense series
+
+// A count as a percentage of the total to one decimal, halves rounded up.
+QString percent(int count, int total) {
+    const long tenths = std::lround(1000.0 * count / total);
+    return QString("%1.%2").arg(tenths / 10).arg(tenths % 10);
+}
+
+class DenseDiagram : public DiagramMenu {
+public:
+    static constexpr const char* kDenseType = "Sandstone Provenance (QFL)";
+    void SetUp() override {
+        DiagramMenu::SetUp();
+        writeDenseSheet(dir.filePath("dense.csv"));
+        openDense();
+        pick(win.Triplot_dropdown, kDenseType);
+        press();
+        ASSERT_NE(shownFigure(), nullptr) << w.err.str();
+    }
+    void openDense() {
+        w.seams.fileNames.push_back(dir.filePath("dense.csv"));
+        win.filemenu->actions().front()->trigger();
+        QApplication::processEvents();
+        choose("dense", "Q", "F", "L");
+    }
+    // Samples of two series, each about its own composition, with a sample
+    // name before and a site after the components.
+    static void writeDenseSheet(const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QTextStream out(&file);
+        out << "Sample,Series,Q,F,L,Site\n";
+        std::mt19937 random(3);
+        std::normal_distribution<double> spread(0, 0.05);
+        const struct {
+            const char* series;
+            double q, f;
+            int count;
+        } clouds[] = {{"North", 0.25, 0.45, 400}, {"South", 0.65, 0.1, 300}};
+        int sample = 0;
+        for (const auto& c : clouds) {
+            for (int k = 0; k < c.count;) {
+                const double q = std::round((c.q + spread(random)) * 1e4) / 1e4;
+                const double f = std::round((c.f + spread(random)) * 1e4) / 1e4;
+                if (q < 0 || f < 0 || q + f > 1) continue;
+                ++sample;
+                out << "S" << sample << "," << c.series << "," << q << "," << f << "," << (1e4 - q * 1e4 - f * 1e4) / 1e4
+                    << ",Site " << sample % 7 << "\n";
+                ++k;
+            }
+        }
+    }
+    QAction* entry(const QString& text) const {
+        for (QAction* action : win.diagramMenu()->actions())
+            if (action->text() == text) return action;
+        return nullptr;
+    }
+    const std::vector<ternary::Figure::ClosedLine>& lines() const { return win.shownFigure()->closedLines(); }
+    QImage screen() const { return win.shownFigureWidget()->grab().toImage(); }
+};
+
+TEST_F(DenseDiagram, ShowDensityDrawsEachSeriesContoursNowAndAtEveryLaterPlotUntilTurnedOff) {
+    QAction* density = entry("Show Density");
+    ASSERT_NE(density, nullptr);
+    EXPECT_TRUE(density->isCheckable());
+    EXPECT_FALSE(density->isChecked());
+    EXPECT_FALSE(win.densityShown());
+    EXPECT_TRUE(lines().empty());
+    const QImage without = screen();
+    const auto legend = win.shownFigure()->legendEntries();
+    // Over the first sample's marker.
+    const auto layout = win.shownFigure()->layout(shownFigure()->size());
+    const diagram::PlottedRows::Row first = diagram::plottedRowsOf(*win.shownFigure())->row(0, 0);
+    const QPointF marker = first.t * layout.top + first.l * layout.left + first.r * layout.right;
+    const QString hover = win.shownFigureWidget()->hoverText(marker);
+    EXPECT_TRUE(hover.contains("\nSeries: North")) << hover.toStdString();  // its own or one drawn over it
+
+    trigger("Show Density");
+    EXPECT_TRUE(density->isChecked());
+    EXPECT_TRUE(win.densityShown());
+    // Both series, a solid and a dashed region each, in their own colours.
+    std::map<QRgb, std::set<ternary::LineStyle>> drawn;
+    for (const auto& line : lines()) drawn[line.colour.rgb()].insert(line.style);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_EQ(drawn[ternary::Figure::cycleColour(k).rgb()],
+                  (std::set<ternary::LineStyle>{ternary::LineStyle::Solid, ternary::LineStyle::Dashed}));
+    const QImage with = screen();
+    EXPECT_NE(with, without);
+    // The legend and the tooltip stay as they were.
+    EXPECT_EQ(win.shownFigure()->legendEntries().size(), legend.size());
+    EXPECT_EQ(win.shownFigureWidget()->hoverText(marker), hover);
+
+    // A later Plot draws them too, and the same.
+    press();
+    EXPECT_TRUE(density->isChecked());
+    EXPECT_FALSE(lines().empty());
+    EXPECT_EQ(screen(), with);
+
+    trigger("Show Density");
+    EXPECT_FALSE(density->isChecked());
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(screen(), without);
+    press();
+    EXPECT_TRUE(lines().empty());
+
+    // Turned on while no diagram is shown, it holds for the next Plot.
+    open("plot_cases.xlsx");
+    choose("Percent");
+    press();
+    ASSERT_EQ(win.shownFigure(), nullptr);
+    trigger("Show Density");
+    openDense();
+    press();
+    ASSERT_NE(win.shownFigure(), nullptr);
+    EXPECT_FALSE(lines().empty());
+    EXPECT_TRUE(diagnostics("myShowDensity").empty()) << w.err.str();
+}
+
+TEST_F(DenseDiagram, SavingAndCopyingTakeTheContoursAlong) {
+    trigger("Show Density");
+    ASSERT_FALSE(lines().empty());
+    const QString path = dir.filePath("contours.png");
+    save(path, kPngFilter);
+    const QImage png = QImage::fromData(contentsOf(path), "PNG");
+    EXPECT_TRUE(saved_files::opaque(png) == directRender());
+    ternary::Figure bare = *win.shownFigure();
+    bare.removeClosedLines();
+    EXPECT_FALSE(saved_files::opaque(png) ==
+                 saved_files::opaque(saved_files::drawnOnAScreenOfRatio(bare, shownFigure()->size(), 3)));
+    trigger("Copy Diagram");
+    const auto copies = callsOf(Kind::CopyImage);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(saved_files::opaque(copies[0].image) == directRender());
+}
+
+TEST_F(DenseDiagram, CopyFieldSummaryCountsEachSeriesInTheTemplatesFieldsAsTheClassificationDoes) {
+    QAction* summary = entry("Copy Field Summary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isVisible());
+    trigger("Copy Field Summary");
+    trigger("Copy Classification");
+    const auto copies = callsOf(Kind::CopyText);
+    ASSERT_EQ(copies.size(), 2u);
+    // The classification, grouped by series and field; it carries the
+    // sample's name and site after its own columns.
+    const QStringList rows = copies[1].text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 701);
+    EXPECT_EQ(rows[0], "Row\tSeries\tQ\tF\tL\tField\tGroup\tSample\tSite");
+    EXPECT_TRUE(rows[1].startsWith("2\tNorth\t")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].endsWith("\tS1\tSite 1")) << rows[1].toStdString();
+    std::map<QString, std::map<QString, int>> grouped;
+    for (qsizetype k = 1; k < rows.size(); ++k) {
+        const QStringList cells = rows[k].split('\t');
+        ++grouped[cells[1]][cells[5]];
+    }
+    // The summary: a line of counts per series, then of percentages.
+    const diagram::TemplateFields* fields = diagram::fieldsFor(kDenseType);
+    QStringList head = {"Series"};
+    for (const diagram::Field& f : fields->fields) head << QString::fromStdString(f.name);
+    head << "outside the triangle"
+         << "total";
+    const QStringList lines = copies[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 8) << copies[0].text.toStdString();  // 2 x (head + 2 series), a blank line, a final break
+    EXPECT_EQ(lines[0], head.join('\t'));
+    EXPECT_EQ(lines[3], "");
+    head[0] = "Series (%)";
+    EXPECT_EQ(lines[4], head.join('\t'));
+    EXPECT_EQ(lines[7], "");
+    const char* series[] = {"North", "South"};
+    const int totals[] = {400, 300};
+    for (int s = 0; s < 2; ++s) {
+        const QStringList counts = lines[1 + s].split('\t'), shares = lines[5 + s].split('\t');
+        ASSERT_EQ(counts.size(), head.size());
+        ASSERT_EQ(shares.size(), head.size());
+        EXPECT_EQ(counts[0], series[s]);
+        EXPECT_EQ(shares[0], series[s]);
+        for (qsizetype f = 1; f < head.size() - 2; ++f) {
+            EXPECT_EQ(counts[f].toInt(), grouped[series[s]][head[f]]) << series[s] << " in " << head[f].toStdString();
+            EXPECT_EQ(shares[f], percent(counts[f].toInt(), totals[s]));
+        }
+        EXPECT_EQ(counts[head.size() - 2], "0");  // every sample lies in the triangle
+        EXPECT_EQ(counts.back(), QString::number(totals[s]));
+        EXPECT_EQ(shares.back(), "100.0");
+    }
+
+    // Without a template there is nothing to count the points by.
+    pick(win.Triplot_dropdown, "Blank Triplot");
+    press();
+    EXPECT_FALSE(summary->isVisible());
+    summary->trigger();
+    EXPECT_EQ(callsOf(Kind::CopyText).size(), 2u);
+    EXPECT_EQ(diagnostics("myCopyFieldSummary").size(), 1u) << w.err.str();
 }
 
 }  // namespace

@@ -151,6 +151,62 @@ TEST(Pixels, DashedSegmentsHaveGapsAndSolidOnesNone) {
     }
 }
 
+TEST(Pixels, ClosedLinesStayVisibleOverMarkersOfTheirOwnColourAndDashedOnesHaveGaps) {
+    const QColor colour = Figure::cycleColour(0);
+    // A triangle whose lowest side runs level at T = 0.35.
+    const std::vector<Triple> ring = {{0.35, 0.45, 0.2}, {0.35, 0.2, 0.45}, {0.5, 0.25, 0.25}};
+    for (LineStyle style : {LineStyle::Solid, LineStyle::Dashed}) {
+        SCOPED_TRACE(style == LineStyle::Solid ? "solid" : "dashed");
+        // A blot of overlapping markers of the line's own colour all round it.
+        Figure f(13, 10);
+        std::vector<double> t, l, r;
+        for (int i = 0; i <= 40; ++i) {
+            for (int j = 0; j <= 40; ++j) {
+                t.push_back(0.2 + 0.3 * i / 40);
+                r.push_back(0.15 + 0.35 * j / 40);
+                l.push_back(1 - t.back() - r.back());
+            }
+        }
+        f.drawPointSet(t, l, r, "blot", 200);
+        f.drawClosedLine(ring, colour, style);
+        ASSERT_EQ(f.closedLines().size(), 1u);
+        const auto layout = f.layout(kPlotArea);
+        const QImage image = f.renderImage(kPlotArea);
+        const QImage alone = f.renderImage(kPlotArea, part::kClosedLines);
+        const QPointF a = devicePoint(layout, ring[0]), b = devicePoint(layout, ring[1]);
+        const int y = static_cast<int>(std::lround(a.y()));
+        int cased = 0, columns = 0, runs = 0;
+        bool inked = false;
+        for (int x = static_cast<int>(a.x()) + 6; x < static_cast<int>(b.x()) - 6; ++x, ++columns) {
+            // Over the blot: the line's colour, with white beside it.
+            bool white = false, line = false;
+            for (int dy = -4; dy <= 4; ++dy) {
+                const QColor c = image.pixelColor(x, y + dy);
+                white = white || (c.red() > 200 && c.green() > 200 && c.blue() > 200);
+                line = line || (std::abs(c.red() - colour.red()) < 30 && std::abs(c.blue() - colour.blue()) < 30);
+            }
+            cased += white && line;
+            // Alone on white: one run of ink for a solid line, many for a dashed one.
+            bool ink = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                ink = ink || std::abs(alone.pixelColor(x, y + dy).red() - colour.red()) < 40;
+            if (ink && !inked) ++runs;
+            inked = ink;
+        }
+        ASSERT_GT(columns, 100);
+        if (style == LineStyle::Solid) {
+            EXPECT_GT(cased, columns * 9 / 10);
+            EXPECT_EQ(runs, 1);
+        } else {
+            EXPECT_GT(cased, columns / 2);
+            EXPECT_GT(runs, 10);
+        }
+        f.removeClosedLines();
+        EXPECT_TRUE(f.closedLines().empty());
+        EXPECT_EQ(f.renderImage(kPlotArea, part::kClosedLines), Figure(13, 10).renderImage(kPlotArea, part::kClosedLines));
+    }
+}
+
 TEST(Pixels, CitationBelowTheBaseIsVisible) {
     Figure f(13, 10);
     TemplateTexts::draw(f);
