@@ -40,8 +40,9 @@ class OptionMenu;
 class Seams;
 class ShortcutFilter;
 
-// The seven diagram types, in menu order.
-const QStringList& triplotOptions();
+// The diagram types in menu order: the seven built-in ones, then those read
+// from template files at start-up.
+QStringList triplotOptions();
 
 class MainWindow : public QMainWindow, public selection::SelectionUi, public diagram::PlotUi {
     Q_OBJECT

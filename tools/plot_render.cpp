@@ -4,10 +4,12 @@
 //
 //   plot-render --workbook FILE --sheet NAME --apex COL --left COL --right COL
 //               --series COL --type "TYPE" [--marker 40] [--size 698x673] --out FILE
-//               [--fields FILE.csv]
+//               [--fields FILE.csv] [--templates DIR]
 //
 // --fields also writes the classification table: one line per data row drawn,
 // with its sheet row, series, three values, field and group (UTF-8, RFC 4180).
+// --templates reads the template files of DIR first, as the program reads the
+// user's templates folder: their types can then be given to --type.
 //
 // Prints one JSON line of timings in milliseconds on standard output:
 // start_ms (from the start of main to the GUI application made), read_ms
@@ -27,6 +29,7 @@
 
 #include "diagram/classified_rows.h"
 #include "diagram/plot_command.h"
+#include "diagram/templates/template_folder.h"
 #include "app/layout.h"
 #include "platform/ternary/export.h"
 #include "tools/headless_session.h"
@@ -40,7 +43,7 @@ const std::string kPlotAreaSize = std::to_string(velorin::app::layout::kPlotInte
 const std::string kUsage =
     "usage: plot-render --workbook FILE --sheet NAME --apex COL --left COL --right COL\n"
     "                   --series COL --type \"TYPE\" [--marker 40] [--size " +
-    kPlotAreaSize + "] --out FILE\n                   [--fields FILE.csv]\n";
+    kPlotAreaSize + "] --out FILE\n                   [--fields FILE.csv] [--templates DIR]\n";
 
 double msSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
@@ -105,6 +108,10 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // a decimal point in the timings, whatever the locale
     const double startMs = msSince(mainStart);
+
+    if (opt.count("--templates"))
+        for (const std::string& refusal : velorin::diagram::loadTemplateFolder(opt["--templates"]))
+            std::cerr << "plot-render: " << refusal << "\n";
 
     velorin::tools::HeadlessSession session;
     try {
