@@ -259,7 +259,11 @@ json parseJson(std::string_view text) {
         if (k != std::string::npos) what = what.substr(k + at.size());
         fail("not valid JSON: " + what);
     } catch (const json::exception& e) {
-        fail(std::string("not valid JSON: ") + e.what());
+        // "[json.exception.out_of_range.406] number overflow parsing '1e999'"
+        std::string what = e.what();
+        const std::size_t k = what.find("] ");
+        if (what.rfind("[json.exception.", 0) == 0 && k != std::string::npos) what = what.substr(k + 2);
+        fail("not valid JSON: " + what);
     }
 }
 
@@ -422,16 +426,15 @@ TemplateFile readTemplateFile(const std::string& path) {
     if (static_cast<unsigned long long>(st.st_size) > lim::kMaxFileBytes)
         fail("the file holds more than " + std::to_string(lim::kMaxFileBytes) + " bytes");
     // Read to the end, one byte past the limit at most: the file may grow.
-    std::string text(lim::kMaxFileBytes + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    std::string text;
+    char chunk[1 << 14];
+    while (text.size() <= lim::kMaxFileBytes) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail(std::string("cannot be read: ") + std::strerror(errno));
         if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        text.append(chunk, static_cast<std::size_t>(n));
     }
-    text.resize(got);
     return parseTemplateFile(text);
 }
 

@@ -46,8 +46,7 @@ const std::vector<ClassRule> kUsdaRules = {
      }},
     {"Sandy Loam",
      [](double sand, double silt, double clay) {
-         return (clay <= 20 && sand >= 52 && silt + 2 * clay >= 30) ||
-                (clay < 7 && silt < 50 && between(sand, 43, 52));
+         return (clay <= 20 && sand >= 52 && silt + 2 * clay >= 30) || (clay < 7 && silt < 50 && between(sand, 43, 52));
      }},
     {"Loam",
      [](double sand, double silt, double clay) { return between(clay, 7, 27) && between(silt, 28, 50) && sand < 52; }},
@@ -138,18 +137,44 @@ TEST_F(ShippedTemplates, ASampleInsideEachUsdaClassIsNamedByIt) {
         TernaryTriple at;
         const char* name;
     } samples[] = {
-        {{0.03, 0.92, 0.05}, "Sand"},       {{0.06, 0.82, 0.12}, "Loamy Sand"},
-        {{0.10, 0.65, 0.25}, "Sandy Loam"}, {{0.20, 0.40, 0.40}, "Loam"},
-        {{0.15, 0.20, 0.65}, "Silt Loam"},  {{0.05, 0.05, 0.90}, "Silt"},
-        {{0.27, 0.60, 0.13}, "Sandy Clay Loam"}, {{0.33, 0.33, 0.34}, "Clay Loam"},
-        {{0.33, 0.10, 0.57}, "Silty Clay Loam"}, {{0.42, 0.52, 0.06}, "Sandy Clay"},
-        {{0.47, 0.06, 0.47}, "Silty Clay"}, {{0.70, 0.15, 0.15}, "Clay"},
+        {{0.03, 0.92, 0.05}, "Sand"},
+        {{0.06, 0.82, 0.12}, "Loamy Sand"},
+        {{0.10, 0.65, 0.25}, "Sandy Loam"},
+        {{0.20, 0.40, 0.40}, "Loam"},
+        {{0.15, 0.20, 0.65}, "Silt Loam"},
+        {{0.05, 0.05, 0.90}, "Silt"},
+        {{0.27, 0.60, 0.13}, "Sandy Clay Loam"},
+        {{0.33, 0.33, 0.34}, "Clay Loam"},
+        {{0.33, 0.10, 0.57}, "Silty Clay Loam"},
+        {{0.42, 0.52, 0.06}, "Sandy Clay"},
+        {{0.47, 0.06, 0.47}, "Silty Clay"},
+        {{0.70, 0.15, 0.15}, "Clay"},
     };
     for (const auto& s : samples) {
         const Field* f = fieldAt("Soil Texture (USDA)", s.at);
         ASSERT_NE(f, nullptr) << s.name;
         EXPECT_EQ(f->name, s.name);
         EXPECT_EQ(f->group, "");
+    }
+}
+
+TEST_F(ShippedTemplates, APointOnAUsdaLimitGoesToTheClassOnTheClaySide) {
+    // The Manual writes such limits into both classes ("20 percent clay or
+    // less", "20 to 35 percent clay"); the program's boundary rule decides.
+    const struct {
+        TernaryTriple at;  // (clay, sand, silt)
+        const char* name;
+    } onLimits[] = {
+        {{0.20, 0.60, 0.20}, "Sandy Clay Loam"},  // clay 20 %: Sandy Loam below
+        {{0.27, 0.33, 0.40}, "Clay Loam"},        // clay 27 %: Loam below
+        {{0.40, 0.30, 0.30}, "Clay"},             // clay 40 %: Clay Loam below
+        {{0.07, 0.45, 0.48}, "Loam"},             // clay 7 %: Sandy Loam below
+        {{0.12, 0.04, 0.84}, "Silt Loam"},        // clay 12 %: Silt below
+    };
+    for (const auto& p : onLimits) {
+        const Field* f = fieldAt("Soil Texture (USDA)", p.at);
+        ASSERT_NE(f, nullptr) << p.name;
+        EXPECT_EQ(f->name, p.name);
     }
 }
 
@@ -178,8 +203,8 @@ TEST_F(ShippedTemplates, EveryGridPointLiesInTheFieldItsPublishedRuleNames) {
                 ASSERT_NE(f, nullptr) << a << ", " << b << ", " << c;
                 ++checked;
                 if (f->name != holding[0] && ++mismatched <= 5)
-                    ADD_FAILURE() << "(" << a << ", " << b << ", " << c << ") lies in " << f->name << ", its rule names "
-                                  << holding[0];
+                    ADD_FAILURE() << "(" << a << ", " << b << ", " << c << ") lies in " << f->name
+                                  << ", its rule names " << holding[0];
             }
         }
         EXPECT_EQ(mismatched, 0);

@@ -76,8 +76,7 @@ TEST(TemplateFileRender, EachBuiltInTemplateAsAFileDrawsTheSamePixelsAndClassifi
         ASSERT_FALSE(builtIn.image.isNull());
         EXPECT_TRUE(builtIn.image == file.image) << "the pixels differ";
         EXPECT_EQ(builtIn.table, file.table);
-        EXPECT_NE(builtIn.table.find(fieldsFor(type)->fields.front().name), std::string::npos)
-            << "rows are classified";
+        EXPECT_NE(builtIn.table.find(fieldsFor(type)->fields.front().name), std::string::npos) << "rows are classified";
         // Not merely any two pictures being alike: a blank triangle differs.
         EXPECT_FALSE(builtIn.image == plot(workbook, "Blank Triplot").image);
     }

@@ -82,8 +82,9 @@ std::vector<Fault> faults() {
     for (int i = 0; i < 201; ++i) manySegments.push_back({{"from", {0.5, 0.5, 0}}, {"to", {0.5, 0, 0.5}}});
     return {
         // The JSON itself.
-        {"bad JSON", R"({"name": "A",})", "not valid JSON: line 1, column 14: syntax error while parsing object key - "
-                                          "unexpected '}'; expected string literal"},
+        {"bad JSON", R"({"name": "A",})",
+         "not valid JSON: line 1, column 14: syntax error while parsing object key - "
+         "unexpected '}'; expected string literal"},
         {"no object", "[1, 2]", "a template file holds one JSON object, { ... }"},
         {"a key twice", R"({"name": "A", "name": "B"})", "the key \"name\" appears twice in one object"},
         {"nested too deep", R"({"comment": )" + deep + "}", "the JSON nests deeper than 8 levels"},
@@ -91,7 +92,7 @@ std::vector<Fault> faults() {
         {"a number too large",
          R"({"name": "A", "axes": {"top": "T", "left": "L", "right": "R"}, "citation": "c", "segments": [],
              "labels": [{"at": [1e999, 0.15, 0.15], "text": "Top"}]})",
-         "label 1 (\"Top\"): \"at\" holds a number too large"},
+         "not valid JSON: number overflow parsing '1e999'"},
         // Keys.
         {"no name", changed([](json& j) { j.erase("name"); }), "\"name\" is missing"},
         {"an unknown key", changed([](json& j) { j["segments"][1]["color"] = "red"; }),
@@ -109,13 +110,16 @@ std::vector<Fault> faults() {
         // Values.
         {"a name that is no text", changed([](json& j) { j["name"] = 3; }), "\"name\" must be a text"},
         {"an empty name", changed([](json& j) { j["name"] = ""; }), "\"name\" is empty"},
-        {"a tab in the name", changed([](json& j) { j["name"] = "A\tB"; }),
-         "\"name\" holds a control character"},
+        {"a tab in the name", changed([](json& j) { j["name"] = "A\tB"; }), "\"name\" holds a control character"},
         {"a line break in a title", changed([](json& j) { j["axes"]["top"] = "T\nop"; }),
          "\"axes\": \"top\" holds a control character"},
-        {"a triple of two", changed([](json& j) { j["segments"][0]["to"] = {0.5, 0.5}; }),
+        {"a triple of two", changed([](json& j) {
+             j["segments"][0]["to"] = {0.5, 0.5};
+         }),
          "segment 1: \"to\" must be three numbers [T, L, R]"},
-        {"a triple of texts", changed([](json& j) { j["labels"][0]["at"] = {"0.7", "0.15", "0.15"}; }),
+        {"a triple of texts", changed([](json& j) {
+             j["labels"][0]["at"] = {"0.7", "0.15", "0.15"};
+         }),
          "label 1 (\"Top\"): \"at\" must be three numbers [T, L, R]"},
         {"an unknown colour", changed([](json& j) { j["labels"][1]["colour"] = "bleu"; }),
          "label 2 (\"Left\"): \"colour\" \"bleu\" is no colour: give a CSS colour name or #rrggbb"},
@@ -127,9 +131,13 @@ std::vector<Fault> faults() {
          "label 1 (\"Top\"): \"role\" must be \"field\" or \"group\" or \"note\""},
         {"a text size of 0", changed([](json& j) { j["labels"][0]["size"] = 0; }),
          "label 1 (\"Top\"): \"size\" must lie from 1 to 36"},
-        {"an opacity above 1", changed([](json& j) { j["citation"] = {{"text", "c"}, {"opacity", 1.5}}; }),
+        {"an opacity above 1", changed([](json& j) {
+             j["citation"] = {{"text", "c"}, {"opacity", 1.5}};
+         }),
          "\"citation\": \"opacity\" must lie from 0 to 1"},
-        {"a gap onto no segment", changed([](json& j) { j["gaps"] = {{{"segment", 1}, {"end", "to"}, {"onto", 9}}}; }),
+        {"a gap onto no segment", changed([](json& j) {
+             j["gaps"] = {{{"segment", 1}, {"end", "to"}, {"onto", 9}}};
+         }),
          "gap 1: there is no segment 9"},
         {"a segment numbered 0", changed([](json& j) { j["labels"][0]["across"] = 0; }),
          "label 1 (\"Top\"): \"across\" must count from 1"},
@@ -140,28 +148,42 @@ std::vector<Fault> faults() {
          "label 2: \"text\" is longer than 500 bytes"},
         {"too many segments", changed([&](json& j) { j["segments"] = manySegments; }),
          "\"segments\" holds more than 200 entries"},
-        {"a text too far out", changed([](json& j) { j["labels"][0]["at"] = {-0.3, 0.6, 0.7}; }),
+        {"a text too far out", changed([](json& j) {
+             j["labels"][0]["at"] = {-0.3, 0.6, 0.7};
+         }),
          "label 1 (\"Top\"): \"at\" (-0.3, 0.6, 0.7) lies too far outside the triangle (below -0.25 once divided by "
          "its sum)"},
-        {"a text at no point", changed([](json& j) { j["labels"][0]["at"] = {0.5, -0.5, 0}; }),
+        {"a text at no point", changed([](json& j) {
+             j["labels"][0]["at"] = {0.5, -0.5, 0};
+         }),
          "label 1 (\"Top\"): \"at\" (0.5, -0.5, 0) must add up to more than 0"},
         // Segment ends add up to 1 after rounding to two decimals, on the triangle.
-        {"an end adding up to 0.9", changed([](json& j) { j["segments"][1]["to"] = {0.5, 0.3, 0.1}; }),
+        {"an end adding up to 0.9", changed([](json& j) {
+             j["segments"][1]["to"] = {0.5, 0.3, 0.1};
+         }),
          "segment 2: \"to\" (0.5, 0.3, 0.1) adds up to 0.9, not 1"},
-        {"an end adding up to 1.006", changed([](json& j) { j["segments"][0]["from"] = {0.5, 0.506, 0}; }),
+        {"an end adding up to 1.006", changed([](json& j) {
+             j["segments"][0]["from"] = {0.5, 0.506, 0};
+         }),
          "segment 1: \"from\" (0.5, 0.506, 0) adds up to 1.006, not 1"},
-        {"an end outside the triangle", changed([](json& j) { j["segments"][0]["from"] = {0.5, 0.6, -0.1}; }),
+        {"an end outside the triangle", changed([](json& j) {
+             j["segments"][0]["from"] = {0.5, 0.6, -0.1};
+         }),
          "segment 1: \"from\" (0.5, 0.6, -0.1) lies outside the triangle: a component below 0"},
         // Fields.
-        {"a label outside every field", changed([](json& j) { j["labels"][0]["at"] = {1.2, -0.1, -0.1}; }),
+        {"a label outside every field", changed([](json& j) {
+             j["labels"][0]["at"] = {1.2, -0.1, -0.1};
+         }),
          "label 1 (\"Top\") lies outside every field"},
-        {"two labels in one field", changed([](json& j) { j["labels"][2]["at"] = {0.2, 0.5, 0.3}; }),
+        {"two labels in one field", changed([](json& j) {
+             j["labels"][2]["at"] = {0.2, 0.5, 0.3};
+         }),
          "labels 2 (\"Left\") and 3 (\"Right\") name one field"},
         {"a field without a label", changed([](json& j) { j["labels"].erase(0); }),
          "a field has no label: the one with the corners (1, 0, 0), (0.5, 0.5, 0), (0.5, 0.25, 0.25), ..."},
         {"a group member no label names", changed([](json& j) {
-             j["labels"].push_back({{"at", {0.3, 0.3, 0.4}}, {"text", "Low"}, {"role", "group"},
-                                    {"members", {"Left", "Middle"}}});
+             j["labels"].push_back(
+                 {{"at", {0.3, 0.3, 0.4}}, {"text", "Low"}, {"role", "group"}, {"members", {"Left", "Middle"}}});
          }),
          "label 4 (\"Low\"): \"members\": no label names a field \"Middle\""},
         {"two boundaries along one line", changed([](json& j) {
@@ -202,10 +224,12 @@ TEST(TemplateFile, WhatTheRulesAllow) {
         {"a note in a field beside its name", changed([](json& j) {
              j["labels"].push_back({{"at", {0.75, 0.1, 0.15}}, {"text", "Remark"}, {"role", "note"}});
          })},
-        {"a label beyond the right edge", changed([](json& j) { j["labels"][0]["at"] = {0.8, -0.1, 0.3}; })},
+        {"a label beyond the right edge", changed([](json& j) {
+             j["labels"][0]["at"] = {0.8, -0.1, 0.3};
+         })},
         {"every property of a text", changed([](json& j) {
-             j["labels"][0] = {{"at", {7, 1.5, 1.5}}, {"text", "Top"},      {"colour", "#A0b0C0"}, {"size", 36},
-                               {"opacity", 0},     {"rotation", -360}, {"anchor", "centred"}, {"role", "field"}};
+             j["labels"][0] = {{"at", {7, 1.5, 1.5}}, {"text", "Top"},    {"colour", "#A0b0C0"}, {"size", 36},
+                               {"opacity", 0},        {"rotation", -360}, {"anchor", "centred"}, {"role", "field"}};
              j["citation"] = {{"text", "c"}, {"at", {-0.2, 0.5, 0.7}}, {"colour", "DarkGreen"}, {"size", 1}};
              j["segments"][1]["style"] = "dashed";
              j["segments"][1]["colour"] = "red";
@@ -217,8 +241,7 @@ TEST(TemplateFile, WhatTheRulesAllow) {
     for (const auto& a : allowed) EXPECT_EQ(faultOf(a.text), "(read without a fault)") << a.what;
 
     const TemplateFile t = parseTemplateFile(allowed[3].text);
-    EXPECT_EQ(t.drawing.labels[0],
-              (FieldLabel{{7, 1.5, 1.5}, "Top", "#a0b0c0", 36, 0, -360, TextAnchor::Centred}));
+    EXPECT_EQ(t.drawing.labels[0], (FieldLabel{{7, 1.5, 1.5}, "Top", "#a0b0c0", 36, 0, -360, TextAnchor::Centred}));
     EXPECT_EQ(t.drawing.citation, (FieldLabel{{-0.2, 0.5, 0.7}, "c", "darkgreen", 1, 0.5, 0, TextAnchor::Default}));
     EXPECT_EQ(t.drawing.segments[1].style, LineStyle::Dashed);
     EXPECT_EQ(t.drawing.segments[1].colour, "red");
@@ -233,8 +256,8 @@ TEST(TemplateFile, WhatTheRulesAllow) {
 TEST(TemplateFile, GroupsNameTheirMembersByTheirFieldNames) {
     const TemplateFile t = parseTemplateFile(changed([](json& j) {
         j["labels"][1]["text"] = "Lower\nLeft";
-        j["labels"].push_back({{"at", {0.1, 0.45, 0.45}}, {"text", "L o w"}, {"role", "group"},
-                               {"members", {"Lower Left", "Right"}}});
+        j["labels"].push_back(
+            {{"at", {0.1, 0.45, 0.45}}, {"text", "L o w"}, {"role", "group"}, {"members", {"Lower Left", "Right"}}});
     }));
     ASSERT_EQ(t.fields.fields.size(), 3u);
     EXPECT_EQ(t.fields.fields[0].group, "");
@@ -242,17 +265,25 @@ TEST(TemplateFile, GroupsNameTheirMembersByTheirFieldNames) {
     EXPECT_EQ(t.fields.fields[1].group, "Low");
     EXPECT_EQ(t.fields.fields[2].group, "Low");
 
-    EXPECT_EQ(faultOf(changed([](json& j) {
-                  j["labels"].push_back({{"at", {0.1, 0.45, 0.45}}, {"text", "A"}, {"role", "group"},
-                                         {"members", {"Left"}}});
-                  j["labels"].push_back({{"at", {0.1, 0.4, 0.5}}, {"text", "B"}, {"role", "group"},
-                                         {"members", {"Left", "Right"}}});
-              })),
-              "label 5 (\"B\"): \"members\": the field \"Left\" is a member of another group already");
+    EXPECT_EQ(
+        faultOf(changed([](json& j) {
+            j["labels"].push_back({{"at", {0.1, 0.45, 0.45}}, {"text", "A"}, {"role", "group"}, {"members", {"Left"}}});
+            j["labels"].push_back(
+                {{"at", {0.1, 0.4, 0.5}}, {"text", "B"}, {"role", "group"}, {"members", {"Left", "Right"}}});
+        })),
+        "label 5 (\"B\"): \"members\": the field \"Left\" is a member of another group already");
 }
 
 // ---------------------------------------------------------------------------
 // Built-in templates written out and read back
+
+void expectSameDrawing(const ClassificationTemplate& a, const ClassificationTemplate& b) {
+    EXPECT_EQ(a.diagramType, b.diagramType);
+    EXPECT_EQ(a.segments, b.segments);
+    EXPECT_EQ(a.labels, b.labels);
+    EXPECT_EQ(a.citation, b.citation);
+    EXPECT_EQ(a.titles, b.titles);
+}
 
 void expectSameFields(const TemplateFields& a, const TemplateFields& b) {
     EXPECT_EQ(a.diagramType, b.diagramType);
@@ -278,7 +309,7 @@ TEST(TemplateFile, EveryBuiltInTemplateWrittenAsAFileReadsBackAsItsOwnRecords) {
         ASSERT_NE(row, nullptr);
         const std::string text = templateFileText(*row->drawing, *fieldRowsFor(type), row->hint);
         const TemplateFile file = parseTemplateFile(text);
-        EXPECT_EQ(file.drawing, *row->drawing);
+        expectSameDrawing(file.drawing, *row->drawing);
         EXPECT_EQ(file.hint, row->hint);
         expectSameFields(file.fields, *fieldsFor(type));
         EXPECT_EQ(templateFileText(file.drawing, file.fieldTable(), file.hint), text) << "written again, unchanged";
@@ -286,8 +317,8 @@ TEST(TemplateFile, EveryBuiltInTemplateWrittenAsAFileReadsBackAsItsOwnRecords) {
 }
 
 TEST(TemplateFile, TheWrittenFileLeavesOutTheDefaultsAndKeepsTheRowsThatNameTheFields) {
-    const std::string qmflt = templateFileText(get("Sandstone Provenance (QmFLt)"),
-                                               *fieldRowsFor("Sandstone Provenance (QmFLt)"), "");
+    const std::string qmflt =
+        templateFileText(get("Sandstone Provenance (QmFLt)"), *fieldRowsFor("Sandstone Provenance (QmFLt)"), "");
     EXPECT_NE(qmflt.find(R"({"segment": 5, "end": "from", "onto": 4})"), std::string::npos) << qmflt;
     EXPECT_NE(qmflt.find(R"("role": "group", "members": ["Quartzose Recycled", "Transitional Recycled", )"
                          R"("Lithic Recycled"])"),
@@ -309,7 +340,8 @@ TEST(TemplateFile, AGroupMemberThatTwoLabelsNameCannotBeWritten) {
 }
 
 TEST(TemplateColour, CssNamesAndHexInAnyCase) {
-    for (const char* yes : {"black", "blue", "grey", "gray", "DarkGreen", "yellowgreen", "aliceblue", "#abc", "#A0B0C0"})
+    for (const char* yes :
+         {"black", "blue", "grey", "gray", "DarkGreen", "yellowgreen", "aliceblue", "#abc", "#A0B0C0"})
         EXPECT_TRUE(isTemplateColour(yes)) << yes;
     for (const char* no : {"", "bleu", "#abcd", "#12345g", "#", "dark green", "transparent", "rgb(0,0,0)", "blue "})
         EXPECT_FALSE(isTemplateColour(no)) << no;

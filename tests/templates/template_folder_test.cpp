@@ -28,9 +28,8 @@ std::string oneField(const std::string& name, const std::string& field = "All") 
 class TemplateFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("velorin-templates-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("velorin-templates-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -105,8 +104,9 @@ TEST_F(TemplateFolderTest, EachRefusedFileIsOneLineNamingItAndTheFault) {
     write("good.json", oneField("Good"));
     const TemplateFolder folder = readTemplateFolder(dir());
     const std::vector<std::string> expected = {
-        bad + ": not valid JSON: line 1, column 2: syntax error while parsing object key - unexpected end of input; "
-              "expected string literal",
+        bad +
+            ": not valid JSON: line 1, column 2: syntax error while parsing object key - unexpected end of input; "
+            "expected string literal",
         builtIn + ": the name \"Sandstone\" is a built-in diagram type's",
         second + ": the name \"Twice\" is taken by " + (dir_ / "first.json").string() + " already",
     };
