@@ -8,7 +8,6 @@
 //     no label), and the most labels.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -60,11 +59,6 @@ std::string mostLabels() {
     }
     out << "]}";
     return out.str();
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void BM_UsdaFile(benchmark::State& state) {

@@ -130,9 +130,19 @@ std::string shortest(double d) {
     return std::string(buf, r.ptr);
 }
 
-std::string tripleText(const TernaryTriple& p) {
-    return "(" + shortest(p.t) + ", " + shortest(p.l) + ", " + shortest(p.r) + ")";
+// "(T, L, R)" with the given brackets, each number in its shortest exact form.
+std::string tripleIn(const char* open, const TernaryTriple& p, const char* close) {
+    std::string out = open;
+    out += shortest(p.t);
+    out += ", ";
+    out += shortest(p.l);
+    out += ", ";
+    out += shortest(p.r);
+    out += close;
+    return out;
 }
+
+std::string tripleText(const TernaryTriple& p) { return tripleIn("(", p, ")"); }
 
 TernaryTriple triple(const json& value, const Where& where, const char* key) {
     if (!value.is_array() || value.size() != 3 ||
@@ -445,7 +455,9 @@ namespace {
 
 std::string num(double d) { return shortest(d == 0 ? 0.0 : d); }  // -0 written as 0
 
-std::string tripleJson(const TernaryTriple& p) { return "[" + num(p.t) + ", " + num(p.l) + ", " + num(p.r) + "]"; }
+std::string tripleJson(const TernaryTriple& p) {
+    return tripleIn("[", {p.t == 0 ? 0.0 : p.t, p.l == 0 ? 0.0 : p.l, p.r == 0 ? 0.0 : p.r}, "]");
+}
 
 // The properties of a drawn text that differ from `defaults`.
 std::string textKeys(const FieldLabel& l, const FieldLabel& defaults) {
