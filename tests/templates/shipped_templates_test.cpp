@@ -4,6 +4,7 @@
 // boundary, must give the field the lookup gives.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -210,6 +211,22 @@ TEST_F(ShippedTemplates, EveryGridPointLiesInTheFieldItsPublishedRuleNames) {
         EXPECT_EQ(mismatched, 0);
         EXPECT_GT(checked, 79000);
     }
+}
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(TemplateFormatDocument, ItsExampleIsTheShippedFolkFileAndReads) {
+    const std::string doc = contentsOf(std::string(VELORIN_SOURCE_DIR) + "/docs/template-files.md");
+    const std::size_t from = doc.find("```json\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = doc.find("```\n", from + 8);
+    ASSERT_NE(to, std::string::npos);
+    const std::string example = doc.substr(from + 8, to - from - 8);
+    EXPECT_EQ(example, contentsOf(kShipped + "/sand_silt_clay_folk.json"));
+    EXPECT_EQ(parseTemplateFile(example).drawing.diagramType, "Sand-Silt-Clay (Folk 1954)");
 }
 
 }  // namespace

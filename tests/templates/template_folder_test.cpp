@@ -116,6 +116,12 @@ TEST_F(TemplateFolderTest, EachRefusedFileIsOneLineNamingItAndTheFault) {
     EXPECT_EQ(folder.templates[1].drawing.diagramType, "Good");
 }
 
+TEST_F(TemplateFolderTest, AFileNameWithALineBreakStillMakesOneLine) {
+    write("two\nlines\x1b[1m.json", "[]");
+    EXPECT_EQ(readTemplateFolder(dir()).refusals,
+              std::vector<std::string>{dir() + "/two?lines?[1m.json: a template file holds one JSON object, { ... }"});
+}
+
 TEST_F(TemplateFolderTest, OnlyVisibleJsonFilesAreReadAndNothingThatIsNoRegularFile) {
     write("notes.txt", oneField("Text File"));
     write(".hidden.json", oneField("Hidden"));
