@@ -7,6 +7,7 @@
 
 #include "app/seams.h"
 #include "app/startup.h"
+#include "diagram/templates/template_folder.h"
 
 // The program takes no command-line arguments and ignores any it is given.
 int main() {
@@ -24,8 +25,10 @@ int main() {
     std::setlocale(LC_NUMERIC, "C");
     velorin::app::QtSeams seams;
     QString error;
-    // Everything but the event loop; the icon comes from the current working directory only.
-    const auto win = velorin::app::startUp(seams, QDir::currentPath(), &error);
+    // Everything but the event loop; the icon comes from the current working
+    // directory only, the user's diagram templates from their data folder.
+    const auto win = velorin::app::startUp(seams, QDir::currentPath(), &error, std::cout, std::cerr,
+                                           velorin::diagram::userTemplateFolder());
     if (!win) {
         std::cerr << velorin::app::iconDiagnostic(error).toStdString() << std::endl;
         return 1;

@@ -90,15 +90,12 @@ QStringList toQStringList(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-const QStringList& triplotOptions() {
+QStringList triplotOptions() {
     // The diagram types are the templates' names, "Blank Triplot" first.
-    static const QStringList options = [] {
-        QStringList names;
-        for (const diagram::DiagramType& type : diagram::diagramTypes())
-            names << QString::fromUtf8(type.name.data(), static_cast<qsizetype>(type.name.size()));
-        return names;
-    }();
-    return options;
+    QStringList names;
+    for (const diagram::DiagramType& type : diagram::diagramTypes())
+        names << QString::fromUtf8(type.name.data(), static_cast<qsizetype>(type.name.size()));
+    return names;
 }
 
 QString aboutText() {

@@ -43,8 +43,9 @@ class OptionMenu;
 class Seams;
 class ShortcutFilter;
 
-// The seven diagram types, in menu order.
-const QStringList& triplotOptions();
+// The diagram types in menu order: the seven built-in ones, then those read
+// from template files at start-up.
+QStringList triplotOptions();
 
 // What a drop on the window brings: the path of the one local file it holds
 // (`path`), or, when it holds anything else (several files, a folder, a file

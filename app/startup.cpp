@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QImageReader>
 
+#include "diagram/templates/template_folder.h"
+
 namespace velorin::app {
 
 QString iconPath(const QString& workingDir) {
@@ -43,13 +45,17 @@ bool setDefaultIcon(const QString& path, QString* error) {
 }
 
 std::unique_ptr<MainWindow> startUp(Seams& seams, const QString& workingDir, QString* error, std::ostream& out,
-                                    std::ostream& err) {
+                                    std::ostream& err, const std::string& templateFolder) {
     // The bare window, its client area's size and its title.
     auto win = std::make_unique<MainWindow>(seams, out, err);
     win->setClientSize(layout::w, layout::h);
     win->setWindowTitle("Velorin ");
     // Without its icon the program does not start: nothing further is built.
     if (!setDefaultIcon(iconPath(workingDir), error)) return nullptr;
+    // The user's templates join the diagram types before the menus are made;
+    // a file that can't be used is told and left out.
+    for (const std::string& refusal : diagram::loadTemplateFolder(templateFolder))
+        err << "velorin: " << refusal << std::endl;
     win->placeLabels();
     win->placePlotArea();
     // The menus' choices and empty displayed texts, then the close hook, so

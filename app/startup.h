@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "app/main_window.h"
 
@@ -32,10 +33,13 @@ QString iconDiagnostic(const QString& error);
 // window. On failure returns false and says why in `error`; nothing is set.
 bool setDefaultIcon(const QString& path, QString* error);
 
-// Start-up up to the event loop, with the icon looked up in `workingDir`. Returns
-// the window, not yet shown, or nullptr with the reason in `error` when the
-// icon can't be loaded (no later step runs then).
+// Start-up up to the event loop, with the icon looked up in `workingDir` and
+// the template files read from `templateFolder` (none where it is empty; the
+// program passes diagram::userTemplateFolder()), one line on `err` for each
+// file refused. Returns the window, not yet shown, or nullptr with the reason
+// in `error` when the icon can't be loaded (no later step runs then).
 std::unique_ptr<MainWindow> startUp(Seams& seams, const QString& workingDir, QString* error,
-                                    std::ostream& out = std::cout, std::ostream& err = std::cerr);
+                                    std::ostream& out = std::cout, std::ostream& err = std::cerr,
+                                    const std::string& templateFolder = {});
 
 }  // namespace velorin::app

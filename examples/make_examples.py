@@ -166,11 +166,44 @@ def plutonic_qap(rng):
     wb.save(os.path.join(HERE, "plutonic_qap.xlsx"))
 
 
+# --- Soils and sediments: for the template files in templates/ -----------------
+
+# (site, class centres as (clay, sand, silt)) for "Soil Texture (USDA)"
+SOIL_SERIES = [
+    ("Dune Field", [(0.015, 0.95, 0.035), (0.09, 0.83, 0.08), (0.05, 0.60, 0.35)]),  # sand, loamy sand, sandy loam
+    ("Upper Terrace", [(0.12, 0.44, 0.44), (0.06, 0.28, 0.66)]),                      # loam, silt loam
+    ("Floodplain", [(0.29, 0.06, 0.65), (0.44, 0.02, 0.54), (0.75, 0.12, 0.13)]),    # silty clay loam, silty clay, clay
+    ("Colluvium", [(0.23, 0.67, 0.10), (0.37, 0.30, 0.33), (0.38, 0.59, 0.03)]),     # sandy clay loam, clay loam, sandy clay
+]
+
+# (core, class centres as (sand, clay, silt)) for "Sand-Silt-Clay (Folk 1954)"
+SEDIMENT_SERIES = [
+    ("Core A", [(0.94, 0.02, 0.04), (0.75, 0.04, 0.21), (0.56, 0.22, 0.22)]),   # sand, silty sand, muddy sand
+    ("Core B", [(0.40, 0.30, 0.30), (0.05, 0.57, 0.38), (0.18, 0.08, 0.74)]),   # sandy mud, mud, sandy silt
+    ("Core C", [(0.04, 0.90, 0.06), (0.40, 0.50, 0.10), (0.75, 0.21, 0.04)]),   # clay, sandy clay, clayey sand
+]
+
+
+def soils_and_sediments(rng):
+    wb = new_workbook()
+    rows = []
+    for i, (site, comp) in enumerate(series_rows(rng, SOIL_SERIES, 6, 300), start=1):
+        rows.append([f"SO-{i:03d}", site, *closed(comp)])
+    add_sheet(wb, "Soil samples", ["Sample", "Site", "Clay", "Sand", "Silt"], rows)
+    rows = []
+    for i, (core, comp) in enumerate(series_rows(rng, SEDIMENT_SERIES, 6, 300), start=1):
+        rows.append([f"SD-{i:03d}", core, *closed(comp)])
+    add_sheet(wb, "Sediment samples", ["Sample", "Core", "Sand", "Clay", "Silt"], rows)
+    wb.save(os.path.join(HERE, "soils_and_sediments.xlsx"))
+
+
 def main():
     rng = random.Random(SEED)
     sandstone_composition(rng)
     sandstone_provenance(rng)
     plutonic_qap(rng)
+    # A generator of its own, so that the workbooks above stay as they were.
+    soils_and_sediments(random.Random(SEED + 1))
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@
 //   velorin-plot --workbook FILE --sheet NAME --apex COL --left COL --right COL
 //                --series COL --type "TYPE" [--marker 40] [--size 698x673] --out FILE
 //                [--fields FILE.csv] [--summary FILE.csv] [--density]
-//                [--contours FILE.json] [--timings]
+//                [--contours FILE.json] [--templates DIR] [--timings]
 //   velorin-plot --help | --version
 //
 // --fields also writes the classification table: one line per data row drawn,
@@ -15,7 +15,9 @@
 // template's diagram types only). --density draws each series' density
 // contours into the picture; --contours writes them as JSON, for each series
 // and level its name, the level in percent and the closed polygons as lists
-// of [T, L, R] vertices.
+// of [T, L, R] vertices. --templates reads the template files of DIR first, as
+// the program reads the user's templates folder: their types can then be given
+// to --type.
 //
 // Standard output stays empty on success unless --timings asks for one JSON
 // line of timings in milliseconds: start_ms (from the start of main to the
@@ -43,6 +45,7 @@
 #include "diagram/draw.h"
 #include "diagram/field_summary.h"
 #include "diagram/plot_command.h"
+#include "diagram/templates/template_folder.h"
 #include "app/layout.h"
 #include "platform/ternary/export.h"
 #include "tools/headless_session.h"
@@ -62,7 +65,7 @@ const std::string kUsage =
     kPlotAreaSize +
     "] --out FILE\n"
     "                    [--fields FILE.csv] [--summary FILE.csv] [--density]\n"
-    "                    [--contours FILE.json] [--timings]\n"
+    "                    [--contours FILE.json] [--templates DIR] [--timings]\n"
     "       velorin-plot --help | --version\n";
 
 // --help: the usage and what each option does.
@@ -88,6 +91,7 @@ const std::string kHelp =
     "  --summary FILE    also the field summary (counts per series and field), as CSV\n"
     "  --density         draw each series' density contours (50 % and 90 %)\n"
     "  --contours FILE   also the density contours, as JSON\n"
+    "  --templates DIR   read the template files of DIR, so that --type can name them\n"
     "  --timings         print the timings as one JSON line on standard output\n"
     "  --help            print this help and exit\n"
     "  --version         print the version and exit\n"
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
     const std::set<std::string> valueOptions = {"--workbook", "--sheet",  "--apex", "--left",
                                                 "--right",    "--series", "--type", "--marker",
                                                 "--size",     "--out",    "--fields",
-                                                "--summary",  "--contours"};
+                                                "--summary",  "--contours", "--templates"};
     bool timings = false;
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
@@ -186,6 +190,10 @@ int main(int argc, char** argv) {
     QGuiApplication app(toolkitArgc, toolkitArgv);
     std::setlocale(LC_NUMERIC, "C");  // a decimal point in the timings, whatever the locale
     const double startMs = msSince(mainStart);
+
+    if (opt.count("--templates"))
+        for (const std::string& refusal : velorin::diagram::loadTemplateFolder(opt["--templates"]))
+            std::cerr << "plot-render: " << refusal << "\n";
 
     velorin::tools::HeadlessSession session;
     try {

@@ -53,20 +53,42 @@ std::optional<Pt> meet(const Segment& s, const Segment& o) {
     return s.a + r * u;
 }
 
-// Points that lie within kOnTolerance of each other are one vertex.
+// Points that lie within kOnTolerance of each other are one vertex: the one
+// made first. The points are filed in a grid of cells wider than the
+// tolerance, so that a point is compared with those of its own and the
+// neighbouring cells only, not with every vertex (thousands where many
+// boundaries cross).
 class Vertices {
 public:
     int idOf(Pt p) {
-        for (std::size_t i = 0; i < points_.size(); ++i)
-            if (near(points_[i], p)) return static_cast<int>(i);
+        const auto [cx, cy] = cellOf(p);
+        int found = -1;
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy) {
+                const auto cell = cells_.find({cx + dx, cy + dy});
+                if (cell == cells_.end()) continue;
+                for (int id : cell->second)
+                    if (near(points_[static_cast<std::size_t>(id)], p) && (found < 0 || id < found)) found = id;
+            }
+        if (found >= 0) return found;
         points_.push_back(p);
-        return static_cast<int>(points_.size() - 1);
+        const int id = static_cast<int>(points_.size() - 1);
+        cells_[{cx, cy}].push_back(id);
+        return id;
     }
     Pt at(int id) const { return points_[static_cast<std::size_t>(id)]; }
     std::size_t size() const { return points_.size(); }
 
 private:
+    // Far above kOnTolerance, so that two points within it lie in one cell or
+    // in neighbouring ones.
+    static constexpr double kCell = 1e-9;
+    static std::pair<long long, long long> cellOf(Pt p) {
+        return {static_cast<long long>(std::floor(p.x / kCell)), static_cast<long long>(std::floor(p.y / kCell))};
+    }
+
     std::vector<Pt> points_;
+    std::map<std::pair<long long, long long>, std::vector<int>> cells_;
 };
 
 using Edge = std::pair<int, int>;  // smaller id first

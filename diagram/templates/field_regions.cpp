@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,7 +28,23 @@ constexpr double kAreaSlack = 1e-9;
 constexpr double kTwiceTriangleArea = 1.0;
 
 [[noreturn]] void fail(const ClassificationTemplate& tmpl, const std::string& what) {
-    throw std::logic_error("the fields of \"" + tmpl.diagramType + "\": " + what);
+    throw FieldsError(tmpl.diagramType, what);
+}
+
+// "label 3 (\"Dissected\nArc\")": the number and the text as written.
+std::string labelCalled(const ClassificationTemplate& tmpl, int label) {
+    std::string text;
+    for (char c : tmpl.labels[static_cast<std::size_t>(label - 1)].text)
+        text += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return std::to_string(label) + " (\"" + text + "\")";
+}
+
+// "(0.12, 0.3, 0.58)": a corner to three decimals, T, L, R.
+std::string cornerText(Pt p) {
+    const TernaryTriple c = field_geometry::toTriple(p);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%.3g, %.3g, %.3g)", c.t, c.l, c.r);
+    return buf;
 }
 
 const BoundarySegment& segment(const ClassificationTemplate& tmpl, int number) {
@@ -81,7 +98,8 @@ Pt namingPoint(const ClassificationTemplate& tmpl, const rows::FieldTable& table
         if (row.label != label) continue;
         double x = 0;
         if (!xAtHeight(inPlane(segment(tmpl, row.segment)), p.y, x))
-            fail(tmpl, "label " + std::to_string(label) + " is not level with segment " + std::to_string(row.segment));
+            fail(tmpl,
+                 "label " + labelCalled(tmpl, label) + " is not level with segment " + std::to_string(row.segment));
         p.x = p.x < x ? (x + (1 - p.y)) / 2 : x / 2;
     }
     return p;
@@ -91,6 +109,10 @@ const rows::GroupRow* groupNaming(const rows::FieldTable& table, int label) {
     for (const rows::GroupRow& g : table.groups)
         if (g.label == label) return &g;
     return nullptr;
+}
+
+bool isNote(const rows::FieldTable& table, int label) {
+    return std::find(table.notes.begin(), table.notes.end(), label) != table.notes.end();
 }
 
 const rows::GroupRow* groupHolding(const rows::FieldTable& table, int label) {
@@ -122,26 +144,41 @@ Field makeField(const ClassificationTemplate& tmpl, const rows::FieldTable& tabl
 
 TemplateFields buildFields(const ClassificationTemplate& tmpl, const rows::FieldTable& table) {
     const std::vector<Segment> lines = boundaries(tmpl, table);
-    const std::vector<std::vector<Pt>> rings = field_geometry::faces(lines);
+    std::vector<std::vector<Pt>> rings;
+    try {
+        rings = field_geometry::faces(lines);
+    } catch (const std::logic_error& e) {
+        fail(tmpl, e.what());
+    }
     double twiceTotal = 0;
     for (const auto& ring : rings) twiceTotal += field_geometry::twiceArea(ring);
-    if (std::abs(twiceTotal - kTwiceTriangleArea) > 2 * kAreaSlack) fail(tmpl, "the fields do not cover the triangle");
+    // More than the triangle: a ring of boundaries that touches no other
+    // boundary bounds a field inside another one, which then holds it too.
+    if (twiceTotal > kTwiceTriangleArea + 2 * kAreaSlack)
+        fail(tmpl, "a ring of boundaries stands free inside a field: every boundary must meet the others or an edge");
+    if (twiceTotal < kTwiceTriangleArea - 2 * kAreaSlack) fail(tmpl, "the fields do not cover the triangle");
 
     std::vector<int> namedBy(rings.size(), 0);
     for (int label = 1; label <= static_cast<int>(tmpl.labels.size()); ++label) {
-        if (groupNaming(table, label)) continue;
+        if (groupNaming(table, label) || isNote(table, label)) continue;
         const Pt p = namingPoint(tmpl, table, label);
         const auto ring = std::find_if(rings.begin(), rings.end(),
                                        [&](const std::vector<Pt>& r) { return field_geometry::holds(r, p); });
-        if (ring == rings.end()) fail(tmpl, "label " + std::to_string(label) + " names no field");
+        if (ring == rings.end()) fail(tmpl, "label " + labelCalled(tmpl, label) + " lies outside every field");
         int& by = namedBy[static_cast<std::size_t>(ring - rings.begin())];
-        if (by) fail(tmpl, "labels " + std::to_string(by) + " and " + std::to_string(label) + " name one field");
+        if (by) fail(tmpl, "labels " + labelCalled(tmpl, by) + " and " + labelCalled(tmpl, label) + " name one field");
         by = label;
     }
     TemplateFields out;
     out.diagramType = tmpl.diagramType;
     for (std::size_t i = 0; i < rings.size(); ++i) {
-        if (!namedBy[i]) fail(tmpl, "a field has no label (" + std::to_string(out.fields.size()) + " named so far)");
+        if (!namedBy[i]) {
+            std::string corners;
+            for (std::size_t k = 0; k < rings[i].size() && k < 3; ++k)
+                corners += (k ? ", " : "") + cornerText(rings[i][k]);
+            fail(tmpl,
+                 "a field has no label: the one with the corners " + corners + (rings[i].size() > 3 ? ", ..." : ""));
+        }
         out.fields.push_back(makeField(tmpl, table, namedBy[i], rings[i]));
     }
     std::sort(out.fields.begin(), out.fields.end(), [](const Field& a, const Field& b) { return a.label < b.label; });

@@ -33,14 +33,17 @@ struct GroupRow {
     std::span<const int> members;
 };
 
-// Every label that is not a group label names one field: the field its anchor
-// stands in, or, for an anchor outside the triangle, the field straight across
-// the edge it stands beyond (level with it beside a side edge, above it below
-// the base); an AcrossRow moves the anchor on across one segment.
+// Every label that is not a group label or a note names one field: the field
+// its anchor stands in, or, for an anchor outside the triangle, the field
+// straight across the edge it stands beyond (level with it beside a side edge,
+// above it below the base); an AcrossRow moves the anchor on across one
+// segment. A note (a title, a remark; no built-in template has one) names
+// nothing.
 struct FieldTable {
     std::span<const ClosureRow> closures;
     std::span<const AcrossRow> across;
     std::span<const GroupRow> groups;
+    std::span<const int> notes = {};
 };
 
 }  // namespace velorin::diagram::rows

@@ -1,8 +1,13 @@
-// The diagram-type table: each type's name, drawing data, axis titles and hint.
+// The diagram-type table: each type's name, drawing data, axis titles and
+// hint; the built-in rows, then the templates read from files.
 #include "diagram/templates/templates.h"
 
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "diagram/templates/families.h"
@@ -74,9 +79,57 @@ const std::vector<std::optional<TemplateFields>>& builtFields() {
     return fields;
 }
 
+// The built-in rows, then the file templates in use. Every file template ever
+// put in use is kept, so that a figure drawn with one never loses it.
+struct Registry {
+    std::vector<DiagramType> types;
+    std::deque<TemplateFile> kept;
+    std::vector<const TemplateFile*> files;  // types[std::size(kRows) + i] is files[i]
+};
+
+Registry& registry() {
+    static Registry r = [] {
+        Registry out;
+        out.types = built().types;
+        return out;
+    }();
+    return r;
+}
+
+// The file template behind a row of the table, or nullptr for a built-in one.
+const TemplateFile* fileBehind(const DiagramType& t) {
+    const Registry& r = registry();
+    const auto i = static_cast<std::size_t>(&t - r.types.data());
+    return i < std::size(kRows) ? nullptr : r.files[i - std::size(kRows)];
+}
+
 }  // namespace
 
-std::span<const DiagramType> diagramTypes() { return built().types; }
+std::span<const DiagramType> diagramTypes() { return registry().types; }
+
+bool isBuiltInType(std::string_view name) {
+    return std::any_of(std::begin(kRows), std::end(kRows), [&](const Row& r) { return r.name == name; });
+}
+
+void useFileTemplates(std::vector<TemplateFile> templates) {
+    std::sort(templates.begin(), templates.end(), [](const TemplateFile& a, const TemplateFile& b) {
+        return a.drawing.diagramType < b.drawing.diagramType;
+    });
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        const std::string& name = templates[i].drawing.diagramType;
+        if (isBuiltInType(name)) throw std::invalid_argument("\"" + name + "\" is a built-in diagram type");
+        if (i > 0 && templates[i - 1].drawing.diagramType == name)
+            throw std::invalid_argument("two templates are named \"" + name + "\"");
+    }
+    Registry& r = registry();
+    r.types.resize(std::size(kRows));
+    r.files.clear();
+    for (TemplateFile& t : templates) {
+        const TemplateFile& kept = r.kept.emplace_back(std::move(t));
+        r.files.push_back(&kept);
+        r.types.push_back({kept.drawing.diagramType, &kept.drawing, kept.hint});
+    }
+}
 
 const DiagramType* findDiagramType(std::string_view name) {
     for (const DiagramType& t : diagramTypes())
@@ -92,8 +145,16 @@ const ClassificationTemplate* templateFor(std::string_view name) {
 const TemplateFields* fieldsFor(std::string_view name) {
     const DiagramType* t = findDiagramType(name);
     if (!t) return nullptr;
+    if (const TemplateFile* file = fileBehind(*t)) return &file->fields;
     const std::optional<TemplateFields>& f = builtFields()[static_cast<std::size_t>(t - diagramTypes().data())];
     return f ? &*f : nullptr;
+}
+
+std::optional<rows::FieldTable> fieldRowsFor(std::string_view name) {
+    const DiagramType* t = findDiagramType(name);
+    if (!t || !t->drawing) return std::nullopt;
+    if (const TemplateFile* file = fileBehind(*t)) return file->fieldTable();
+    return kRows[static_cast<std::size_t>(t - diagramTypes().data())].drawing->fields;
 }
 
 }  // namespace velorin::diagram

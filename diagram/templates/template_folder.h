@@ -1,0 +1,40 @@
+// Where the user's template files lie and how a folder of them is read: each
+// usable file becomes a diagram type after the built-in ones, and each file
+// that is not usable one line saying which file and what is wrong.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "diagram/templates/template_file.h"
+
+namespace velorin::diagram {
+
+// Template files read from one folder at most; a real collection holds a few.
+inline constexpr std::size_t kMaxTemplateFiles = 100;
+
+// The folder of the user's templates: $XDG_DATA_HOME/velorin/templates, or
+// $HOME/.local/share/velorin/templates where XDG_DATA_HOME is unset, empty or
+// not an absolute path (the XDG base directory rules); empty where neither
+// gives a folder.
+std::string userTemplateFolder();
+std::string userTemplateFolder(const char* xdgDataHome, const char* home);
+
+struct TemplateFolder {
+    std::vector<TemplateFile> templates;  // the usable ones, in file-name order
+    std::vector<std::string> refusals;    // "PATH: what is wrong", one per file refused
+};
+
+// Reads the files of `dir` whose names end in ".json" (hidden files and
+// sub-folders left alone), in file-name order, the first kMaxTemplateFiles of
+// them. A file is refused when it is no usable template (readTemplateFile),
+// when its name is a built-in type's, or when an earlier file took the name.
+// A folder that does not exist holds nothing and is no fault.
+TemplateFolder readTemplateFolder(const std::string& dir);
+
+// readTemplateFolder, then its templates put in use (useFileTemplates); the
+// refusals are returned for the caller to print.
+std::vector<std::string> loadTemplateFolder(const std::string& dir);
+
+}  // namespace velorin::diagram

@@ -1,0 +1,200 @@
+// A folder of template files: which files are read, in which order their
+// types join the diagram types, one line for each file refused, and the
+// built-in rows untouched by any of it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "diagram/classification.h"
+#include "diagram/templates/template_folder.h"
+#include "diagram/templates/templates.h"
+
+namespace velorin::diagram {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A template named `name` with one field covering the triangle.
+std::string oneField(const std::string& name, const std::string& field = "All") {
+    return R"({"name": ")" + name + R"(", "axes": {"top": "a", "left": "b", "right": "c"}, "citation": "x",
+               "segments": [], "labels": [{"at": [0.3, 0.3, 0.4], "text": ")" +
+           field + R"("}]})";
+}
+
+class TemplateFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("velorin-templates-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        useFileTemplates({});
+        fs::remove_all(dir_);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return (dir_ / name).string();
+    }
+    std::string dir() const { return dir_.string(); }
+
+    static std::vector<std::string> typeNames() {
+        std::vector<std::string> out;
+        for (const DiagramType& t : diagramTypes()) out.emplace_back(t.name);
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+const std::vector<std::string> kBuiltIn = {"Blank Triplot",
+                                           "Sandstone",
+                                           "Sandstone (matrix<15%)",
+                                           "Sandstone (15%<matrix<75%)",
+                                           "Sandstone Provenance (QFL)",
+                                           "Sandstone Provenance (QmFLt)",
+                                           "Plutonic Rock"};
+
+TEST_F(TemplateFolderTest, UsableFilesJoinAfterTheBuiltInTypesInNameOrder) {
+    write("a.json", oneField("Zircon Ages"));
+    write("b.json", oneField("Alpha Diagram"));
+    write("c.json", oneField("Mid Diagram"));
+    const std::vector<const ClassificationTemplate*> before = [] {
+        std::vector<const ClassificationTemplate*> out;
+        for (const DiagramType& t : diagramTypes()) out.push_back(t.drawing);
+        return out;
+    }();
+    EXPECT_EQ(loadTemplateFolder(dir()), std::vector<std::string>{});
+    std::vector<std::string> expected = kBuiltIn;
+    for (const char* name : {"Alpha Diagram", "Mid Diagram", "Zircon Ages"}) expected.push_back(name);
+    EXPECT_EQ(typeNames(), expected);
+    for (std::size_t i = 0; i < kBuiltIn.size(); ++i)
+        EXPECT_EQ(diagramTypes()[i].drawing, before[i]) << "the built-in rows stay as they were";
+
+    const ClassificationTemplate* t = templateFor("Mid Diagram");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->diagramType, "Mid Diagram");
+    const Field* f = fieldAt("Mid Diagram", {0.2, 0.3, 0.5});
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->name, "All");
+    EXPECT_TRUE(fieldRowsFor("Mid Diagram").has_value());
+
+    // Loading another folder puts its templates in place of these.
+    const fs::path other = dir_ / "other";
+    fs::create_directories(other);
+    std::ofstream(other / "x.json") << oneField("Other");
+    EXPECT_EQ(loadTemplateFolder(other.string()), std::vector<std::string>{});
+    expected.resize(kBuiltIn.size());
+    expected.push_back("Other");
+    EXPECT_EQ(typeNames(), expected);
+    EXPECT_EQ(templateFor("Mid Diagram"), nullptr);
+    EXPECT_EQ(t->diagramType, "Mid Diagram") << "a template once in use lives on";
+}
+
+TEST_F(TemplateFolderTest, EachRefusedFileIsOneLineNamingItAndTheFault) {
+    const std::string bad = write("bad.json", "{");
+    const std::string builtIn = write("builtin.json", oneField("Sandstone"));
+    write("first.json", oneField("Twice"));
+    const std::string second = write("second.json", oneField("Twice"));
+    write("good.json", oneField("Good"));
+    const TemplateFolder folder = readTemplateFolder(dir());
+    const std::vector<std::string> expected = {
+        bad +
+            ": not valid JSON: line 1, column 2: syntax error while parsing object key - unexpected end of input; "
+            "expected string literal",
+        builtIn + ": the name \"Sandstone\" is a built-in diagram type's",
+        second + ": the name \"Twice\" is taken by " + (dir_ / "first.json").string() + " already",
+    };
+    EXPECT_EQ(folder.refusals, expected);
+    ASSERT_EQ(folder.templates.size(), 2u);
+    EXPECT_EQ(folder.templates[0].drawing.diagramType, "Twice");
+    EXPECT_EQ(folder.templates[1].drawing.diagramType, "Good");
+}
+
+TEST_F(TemplateFolderTest, AFileNameWithALineBreakStillMakesOneLine) {
+    write("two\nlines\x1b[1m.json", "[]");
+    EXPECT_EQ(readTemplateFolder(dir()).refusals,
+              std::vector<std::string>{dir() + "/two?lines?[1m.json: a template file holds one JSON object, { ... }"});
+}
+
+TEST_F(TemplateFolderTest, OnlyVisibleJsonFilesAreReadAndNothingThatIsNoRegularFile) {
+    write("notes.txt", oneField("Text File"));
+    write(".hidden.json", oneField("Hidden"));
+    write("backup.json~", oneField("Backup"));
+    fs::create_directories(dir_ / "sub.json");
+    std::ofstream(dir_ / "sub.json" / "inner.json") << oneField("Inner");
+    // A FIFO would block a plain read until a writer came.
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
+    // A link to a regular file is followed, as for any file the user puts there.
+    const fs::path target = dir_ / "elsewhere.txt";
+    std::ofstream(target) << oneField("Linked");
+    fs::create_symlink(target, dir_ / "link.json");
+
+    const TemplateFolder folder = readTemplateFolder(dir());
+    const std::vector<std::string> expected = {
+        (dir_ / "pipe.json").string() + ": is not a regular file",
+        (dir_ / "sub.json").string() + ": is not a regular file",
+    };
+    EXPECT_EQ(folder.refusals, expected);
+    ASSERT_EQ(folder.templates.size(), 1u);
+    EXPECT_EQ(folder.templates[0].drawing.diagramType, "Linked");
+}
+
+TEST_F(TemplateFolderTest, AMissingFolderIsNoFaultAndTooManyFilesAreCut) {
+    EXPECT_EQ(loadTemplateFolder((dir_ / "none").string()), std::vector<std::string>{});
+    EXPECT_EQ(loadTemplateFolder(""), std::vector<std::string>{});
+    EXPECT_EQ(typeNames(), kBuiltIn);
+
+    for (std::size_t i = 0; i <= kMaxTemplateFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "t%03zu.json", i);
+        write(name, oneField("Type " + std::to_string(1000 + i)));
+    }
+    const TemplateFolder folder = readTemplateFolder(dir());
+    EXPECT_EQ(folder.templates.size(), kMaxTemplateFiles);
+    EXPECT_EQ(folder.refusals, std::vector<std::string>{dir() + ": holds more than 100 template files; those after "
+                                                                "\"t099.json\" are not read"});
+}
+
+TEST_F(TemplateFolderTest, UsingTemplatesNamedLikeABuiltInTypeOrTwiceChangesNothing) {
+    write("a.json", oneField("Kept"));
+    ASSERT_EQ(loadTemplateFolder(dir()), std::vector<std::string>{});
+    std::vector<TemplateFile> clash;
+    clash.push_back(parseTemplateFile(oneField("Plutonic Rock")));
+    EXPECT_THROW(useFileTemplates(std::move(clash)), std::invalid_argument);
+    std::vector<TemplateFile> twice;
+    twice.push_back(parseTemplateFile(oneField("Twice")));
+    twice.push_back(parseTemplateFile(oneField("Twice")));
+    EXPECT_THROW(useFileTemplates(std::move(twice)), std::invalid_argument);
+    EXPECT_EQ(typeNames().back(), "Kept");
+    EXPECT_TRUE(isBuiltInType("Blank Triplot"));
+    EXPECT_FALSE(isBuiltInType("Kept"));
+}
+
+TEST(UserTemplateFolder, FollowsTheXdgDataHomeRules) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* folder;
+    } rows[] = {
+        {"/data/geo", "/home/geo", "/data/geo/velorin/templates"},
+        {"/data/geo/", "/home/geo", "/data/geo/velorin/templates"},
+        {nullptr, "/home/geo", "/home/geo/.local/share/velorin/templates"},
+        {"", "/home/geo", "/home/geo/.local/share/velorin/templates"},
+        {"relative/data", "/home/geo", "/home/geo/.local/share/velorin/templates"},
+        {nullptr, nullptr, ""},
+        {nullptr, "", ""},
+        {nullptr, "not/absolute", ""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(userTemplateFolder(r.xdg, r.home), r.folder)
+            << (r.xdg ? r.xdg : "(unset)") << " " << (r.home ? r.home : "(unset)");
+}
+
+}  // namespace
+}  // namespace velorin::diagram
