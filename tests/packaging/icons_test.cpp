@@ -15,7 +15,7 @@
 namespace {
 
 const QString kThemeDir = QStringLiteral(VELORIN_SOURCE_DIR "/packaging/icons/hicolor");
-const QString kName = QStringLiteral("org.velorin.Velorin");
+const QString kName = QStringLiteral(VELORIN_APP_ID);  // the theme icon is named after the application
 
 // Every image of Velorin.ico by its width. Images are compared premultiplied,
 // as they are drawn: the icon reader premultiplies, and an edge pixel's

@@ -504,6 +504,7 @@ TEST(DropAFile, AnythingButOneLocalFileChangesNothingAndSaysWhy) {
         const std::string err = w.err.str();
         ASSERT_EQ(err.rfind(errBefore, 0), 0u) << err;
         const std::string added = err.substr(errBefore.size());
+        ASSERT_FALSE(added.empty());
         EXPECT_EQ(added.rfind("velorin: drop: ", 0), 0u) << added;
         EXPECT_NE(added.find(row.says), std::string::npos) << added;
         EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
