@@ -123,6 +123,50 @@ void BM_RecordPointSets(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordPointSets)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// One series per sample: `series` sets of one point each, named as sample
+// identifiers are, with or without the legend.
+Figure makeSampleFigure(int series, bool legend) {
+    Figure f(13, 10);
+    drawTemplate(f);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int k = 0; k < series; ++k) {
+        double a = u(rng), b = u(rng);
+        if (a + b > 1) a = 1 - a, b = 1 - b;
+        f.drawPointSet({a}, {b}, {1 - a - b}, QStringLiteral("SC-%1").arg(k + 1, 6, 10, QLatin1Char('0')), 40);
+    }
+    f.setAxisTitles("Q", "F", "L", 12);
+    f.showGrid(true, true, 0.6);
+    if (legend) f.showLegend();
+    return f;
+}
+
+// Laying the figure out, as every resize and the hover do: with the legend
+// (more columns, smaller text, "… and N more" as needed), and beside it the
+// same figure without one, the floor.
+void BM_LayoutManySeries(benchmark::State& state) {
+    const Figure figure = makeSampleFigure(static_cast<int>(state.range(0)), state.range(1) != 0);
+    for (auto _ : state) benchmark::DoNotOptimize(figure.layout(kPlotArea));
+}
+BENCHMARK(BM_LayoutManySeries)
+    ->ArgsProduct({{7, 40, 1'000, 100'000}, {0, 1}})
+    ->ArgNames({"series", "legend"})
+    ->Unit(benchmark::kMillisecond);
+
+// Drawing as many one-point series: sets alike in colour, shape and size
+// share their marker stamp.
+void BM_RenderManySeries(benchmark::State& state) {
+    const Figure figure = makeSampleFigure(static_cast<int>(state.range(0)), true);
+    QImage image(kPlotArea, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        figure.render(painter, kPlotArea);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_RenderManySeries)->Arg(40)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

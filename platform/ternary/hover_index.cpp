@@ -42,15 +42,13 @@ std::size_t HoverIndex::cellOf(double x, double y, int& cx, int& cy) const {
 
 HoverIndex::HoverIndex(const Figure& figure) {
     const std::size_t sets = figure.pointSetCount();
-    largestSize_.fill(-1);
     double low[2] = {kGridHigh, kGridHigh}, high[2] = {kGridLow, kGridLow};
     std::size_t n = 0;
     for (std::size_t k = 0; k < sets; ++k) {
-        markerSize_.push_back(figure.pointSetMarkerSize(k));
+        askedPx_.push_back(markerAskedWidthPx(figure.pointSetMarkerSize(k)));
         shape_.push_back(figure.pointSetShape(k));
-        // Marker widths grow with the size's magnitude; NaN draws the least.
-        double& largest = largestSize_[static_cast<std::size_t>(shape_[k])];
-        largest = std::max(largest, std::isnan(markerSize_[k]) ? 0.0 : std::abs(markerSize_[k]));
+        double& largest = largestAskedPx_[static_cast<std::size_t>(shape_[k])];
+        largest = std::max(largest, askedPx_[k]);
         const std::span<const float> xy = figure.pointSetFramePoints(k);
         for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
             if (!finite(xy[i], xy[i + 1])) continue;
@@ -99,16 +97,32 @@ HoverIndex::HoverIndex(const Figure& figure) {
     }
 }
 
+void HoverIndex::widthsAt(double sidePx) const {
+    if (widthsSidePx_ == sidePx) return;
+    // Markers are drawn at the width their size asks for, up to the most
+    // their shape may take at this size (markerWidthPx).
+    std::array<double, kMarkerShapeCount> mostPx{};
+    reachPx_ = 0;
+    for (std::size_t s = 0; s < kMarkerShapeCount; ++s) {
+        const auto shape = static_cast<MarkerShape>(s);
+        mostPx[s] = markerMostWidthPx(shape, sidePx);
+        reachPx_ = std::max(reachPx_, markerReach(shape) * std::min(largestAskedPx_[s], mostPx[s]));
+    }
+    widthPx_.resize(askedPx_.size());
+    reach_.resize(askedPx_.size());
+    for (std::size_t k = 0; k < askedPx_.size(); ++k) {
+        widthPx_[k] = std::min(askedPx_[k], mostPx[static_cast<std::size_t>(shape_[k])]);
+        const double reach = (markerReach(shape_[k]) * widthPx_[k] + kSlackPx) / sidePx;
+        reach_[k] = shape_[k] == MarkerShape::Circle ? reach : -reach;
+    }
+    widthsSidePx_ = sidePx;
+}
+
 std::optional<HoverIndex::Hit> HoverIndex::at(QPointF frame, double sidePx) const {
     if (entries_.empty() || !(sidePx > 0) || !std::isfinite(frame.x()) || !std::isfinite(frame.y()))
         return std::nullopt;
-    double reachPx = 0;
-    for (std::size_t s = 0; s < kMarkerShapeCount; ++s) {
-        const auto shape = static_cast<MarkerShape>(s);
-        if (largestSize_[s] >= 0)
-            reachPx = std::max(reachPx, markerReach(shape) * markerWidthPx(largestSize_[s], shape, sidePx));
-    }
-    const double reach = (reachPx + kSlackPx) / sidePx;
+    widthsAt(sidePx);
+    const double reach = (reachPx_ + kSlackPx) / sidePx;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cellOf(frame.x() - reach, frame.y() - reach, x0, y0);
     cellOf(frame.x() + reach, frame.y() + reach, x1, y1);
@@ -119,10 +133,13 @@ std::optional<HoverIndex::Hit> HoverIndex::at(QPointF frame, double sidePx) cons
             const std::size_t c = static_cast<std::size_t>(cy) * static_cast<std::size_t>(cells_) + cx;
             for (std::uint32_t i = starts_[c]; i < starts_[c + 1]; ++i) {
                 const Entry& e = entries_[i];
-                const MarkerShape shape = shape_[e.set];
+                // Within its reach is all there is to a circle (markerCovers);
+                // another shape must cover the pointer with its outline.
+                const double reach = reach_[e.set], dx = frame.x() - e.x, dy = frame.y() - e.y;
+                if (dx * dx + dy * dy > reach * reach) continue;
                 // From the marker's centre to the pointer, in pixels, y down.
-                const QPointF offset((frame.x() - e.x) * sidePx, (e.y - frame.y()) * sidePx);
-                if (!markerCovers(shape, markerWidthPx(markerSize_[e.set], shape, sidePx), offset, kSlackPx)) continue;
+                const QPointF offset(dx * sidePx, -dy * sidePx);
+                if (reach < 0 && !markerCovers(shape_[e.set], widthPx_[e.set], offset, kSlackPx)) continue;
                 ++hits;
                 if (!top || e.set > top->set || (e.set == top->set && e.index > top->index)) top = &e;
             }

@@ -35,14 +35,23 @@ private:
         std::uint32_t set, index;  // drawing order: set by set, point by point
     };
     std::size_t cellOf(double x, double y, int& cx, int& cy) const;
+    // Each set's marker width at `sidePx`, worked out once for each size the
+    // figure is shown at (a pointer rests many times at one size).
+    void widthsAt(double sidePx) const;
 
     std::vector<Entry> entries_;         // sorted by cell, drawing order within a cell
     std::vector<std::uint32_t> starts_;  // cell c holds entries_[starts_[c], starts_[c + 1])
-    std::vector<double> markerSize_;     // per set
+    std::vector<double> askedPx_;        // per set: the width its marker size asks for (markerAskedWidthPx)
     std::vector<MarkerShape> shape_;     // per set
-    // Per shape, the largest magnitude of a set's marker size (NaN counting as
-    // 0, which draws as small); -1 when no set has that shape.
-    std::array<double, kMarkerShapeCount> largestSize_;
+    // Per shape, the largest width asked for by a set of that shape; 0 when none.
+    std::array<double, kMarkerShapeCount> largestAskedPx_{};
+    mutable double widthsSidePx_ = 0;      // the side that the four below are for
+    mutable std::vector<double> widthPx_;  // per set: its markers' width there
+    // Per set, in the plane frame: how far its markers reach from their
+    // points, the pointer's slack included; negative for a shape other than
+    // the circle, which must then be tested against its outline as well.
+    mutable std::vector<double> reach_;
+    mutable double reachPx_ = 0;  // how far any marker reaches from its point, in pixels
     double minX_ = 0, minY_ = 0, cell_ = 1;
     int cells_ = 1;  // per side
 };

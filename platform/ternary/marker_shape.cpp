@@ -107,11 +107,17 @@ double distanceSquared(QPointF p, QPointF a, QPointF b) {
 
 MarkerShape cycleShape(std::size_t k) { return static_cast<MarkerShape>((k / kCycleColourCount) % kMarkerShapeCount); }
 
+double markerAskedWidthPx(double markerSize) {
+    const double width = std::isnan(markerSize) ? 0 : std::sqrt(std::abs(markerSize)) * kPixelsPerPoint;
+    return std::max(width, px(kMarkerLeastPt));
+}
+
+double markerMostWidthPx(MarkerShape shape, double sidePx) {
+    return kMarkerMostShareOfSide * sidePx / markerExtent(shape);
+}
+
 double markerWidthPx(double markerSize, MarkerShape shape, double sidePx) {
-    double width = std::isnan(markerSize) ? 0 : std::sqrt(std::abs(markerSize)) * kPixelsPerPoint;
-    width = std::max(width, px(kMarkerLeastPt));
-    if (sidePx > 0) width = std::min(width, kMarkerMostShareOfSide * sidePx / markerExtent(shape));
-    return width;
+    return std::min(markerAskedWidthPx(markerSize), markerMostWidthPx(shape, sidePx));
 }
 
 QPolygonF markerOutline(MarkerShape shape, double width) {
@@ -130,11 +136,7 @@ void drawMarker(QPainter& painter, MarkerShape shape, QPointF centre, double wid
         painter.drawPolygon(markerOutline(shape, width).translated(centre));
 }
 
-bool markerCovers(MarkerShape shape, double width, QPointF offset, double slack) {
-    if (shape == MarkerShape::Circle) {
-        const double r = width / 2 + slack;
-        return QPointF::dotProduct(offset, offset) <= r * r;
-    }
+bool markerOutlineCovers(MarkerShape shape, double width, QPointF offset, double slack) {
     const double reach = unitShape(shape).reach * width + slack;
     if (QPointF::dotProduct(offset, offset) > reach * reach) return false;
     const QPolygonF outline = markerOutline(shape, width);

@@ -43,6 +43,10 @@ inline constexpr double kMarkerLeastPt = 1.0;
 // value, 0 and sizes that are not a number at the least width, an infinite
 // size at the most.
 double markerWidthPx(double markerSize, MarkerShape shape, double sidePx);
+// The two limits apart: the width the size asks for, held to the least, and
+// the most a shape may be drawn at; markerWidthPx is the smaller of the two.
+double markerAskedWidthPx(double markerSize);
+double markerMostWidthPx(MarkerShape shape, double sidePx);
 
 // The outline of a marker of `width` (its circle's diameter) centred on
 // (0, 0), with y pointing down; for a circle a polygon of many corners.
@@ -56,7 +60,13 @@ double markerExtent(MarkerShape shape);
 void drawMarker(QPainter& painter, MarkerShape shape, QPointF centre, double width);
 
 // Whether the point `offset` from a marker's centre (pixels, y down) lies on
-// the marker or within `slack` pixels of its edge.
-bool markerCovers(MarkerShape shape, double width, QPointF offset, double slack);
+// the marker or within `slack` pixels of its edge. Inline for the circle, the
+// shape of the first ten series, which the tooltip tests by the thousand.
+bool markerOutlineCovers(MarkerShape shape, double width, QPointF offset, double slack);
+inline bool markerCovers(MarkerShape shape, double width, QPointF offset, double slack) {
+    if (shape != MarkerShape::Circle) return markerOutlineCovers(shape, width, offset, slack);
+    const double r = width / 2 + slack;
+    return QPointF::dotProduct(offset, offset) <= r * r;
+}
 
 }  // namespace velorin::ternary
