@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/workbook/worksheet_table.h"
+#include "platform/workbook/table/worksheet_table.h"
 
 namespace velorin {
 

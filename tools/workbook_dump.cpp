@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/workbook/cell_window.h"
-#include "platform/workbook/workbook_file.h"
+#include "platform/workbook/base/workbook_file.h"
+#include "platform/workbook/table/cell_window.h"
 #include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/workbook_reader.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/workbook/bench_files.h"
-#include "platform/workbook/table_builder.h"
+#include "platform/workbook/table/table_builder.h"
 
 namespace velorin::bench {
 

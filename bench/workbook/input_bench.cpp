@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/workbook/bench_files.h"
-#include "platform/workbook/table_builder.h"
+#include "platform/workbook/table/table_builder.h"
 #include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/workbook_reader.h"
 

@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "bench/workbook/inflate_floor.h"
-#include "platform/workbook/table_builder.h"
+#include "platform/workbook/table/table_builder.h"
 #include "platform/workbook/workbook_reader.h"
-#include "platform/workbook/xlsx_reader.h"
+#include "platform/workbook/xlsx/xlsx_reader.h"
 
 namespace fs = std::filesystem;
 namespace wb = velorin::workbook;

@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "platform/workbook/delimited_reader.h"
-#include "platform/workbook/ods_reader.h"
-#include "platform/workbook/xls_compound.h"
-#include "platform/workbook/xls_reader.h"
-#include "platform/workbook/xlsx_reader.h"
-#include "platform/workbook/zip_package.h"
+#include "platform/workbook/delimited/delimited_reader.h"
+#include "platform/workbook/ods/ods_reader.h"
+#include "platform/workbook/package/zip_package.h"
+#include "platform/workbook/xls/xls_compound.h"
+#include "platform/workbook/xls/xls_reader.h"
+#include "platform/workbook/xlsx/xlsx_reader.h"
 
 namespace velorin::workbook {
 

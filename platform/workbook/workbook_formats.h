@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/workbook/cell_sink.h"
-#include "platform/workbook/opened_workbook.h"
-#include "platform/workbook/workbook_file.h"
+#include "platform/workbook/base/cell_sink.h"
+#include "platform/workbook/base/opened_workbook.h"
+#include "platform/workbook/base/workbook_file.h"
 #include "platform/workbook/workbook_reader.h"
 
 namespace velorin::workbook {

@@ -5,8 +5,8 @@
 #include <exception>
 #include <new>
 
-#include "platform/workbook/table_builder.h"
-#include "platform/workbook/workbook_file.h"
+#include "platform/workbook/base/workbook_file.h"
+#include "platform/workbook/table/table_builder.h"
 #include "platform/workbook/workbook_formats.h"
 
 namespace velorin::workbook {

@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/workbook/workbook_error.h"
-#include "platform/workbook/worksheet_table.h"
+#include "platform/workbook/base/sheet_info.h"
+#include "platform/workbook/base/workbook_error.h"
+#include "platform/workbook/table/worksheet_table.h"
 
 namespace velorin::workbook {
-
-struct SheetInfo {
-    std::string name;
-    bool hidden = false;  // hidden or very hidden
-};
 
 // The workbook's worksheets in workbook order, hidden ones included, chart
 // sheets and other kinds left out.

@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "app/startup.h"
-#include "scripted_seams.h"
+#include "tests/app/scripted_seams.h"
 
 namespace velorin::app {
 namespace {

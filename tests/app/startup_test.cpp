@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "app/option_menu.h"
-#include "scripted_seams.h"
+#include "tests/app/scripted_seams.h"
 
 namespace velorin::app {
 namespace {

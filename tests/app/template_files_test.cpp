@@ -21,7 +21,7 @@
 #include "app/option_menu.h"
 #include "app/startup.h"
 #include "diagram/templates/templates.h"
-#include "scripted_seams.h"
+#include "tests/app/scripted_seams.h"
 
 namespace velorin::app {
 namespace {

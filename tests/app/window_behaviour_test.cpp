@@ -18,7 +18,7 @@
 #include "app/option_menu.h"
 #include "app/startup.h"
 #include "platform/ternary/figure_widget.h"
-#include "scripted_seams.h"
+#include "tests/app/scripted_seams.h"
 
 namespace velorin::app {
 namespace {

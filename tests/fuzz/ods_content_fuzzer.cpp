@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/workbook/cell_window.h"
-#include "platform/workbook/ods_reader.h"
-#include "platform/workbook/workbook_file.h"
+#include "platform/workbook/base/workbook_file.h"
+#include "platform/workbook/ods/ods_reader.h"
+#include "platform/workbook/table/cell_window.h"
 
 namespace {
 

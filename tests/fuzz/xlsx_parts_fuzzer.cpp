@@ -22,9 +22,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/workbook/table_builder.h"
-#include "platform/workbook/workbook_file.h"
-#include "platform/workbook/xlsx_reader.h"
+#include "platform/workbook/base/workbook_file.h"
+#include "platform/workbook/table/table_builder.h"
+#include "platform/workbook/xlsx/xlsx_reader.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/workbook/cell_window.h"
+#include "platform/workbook/table/cell_window.h"
 #include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/workbook_reader.h"
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/workbook/support/fixture_path.h"
+
 namespace {
 
 struct DumpRun {
@@ -23,7 +25,7 @@ DumpRun dump(const std::string& fixture) {
     // One file per process: ctest runs the cases side by side.
     const auto errPath =
         std::filesystem::temp_directory_path() / ("velorin_workbook_dump_test." + std::to_string(getpid()) + ".err");
-    const std::string cmd = std::string("'") + VELORIN_WORKBOOK_DUMP + "' '" + VELORIN_FIXTURES + "/" + fixture +
+    const std::string cmd = std::string("'") + VELORIN_WORKBOOK_DUMP + "' '" + velorin::workbook::testing::fixturePath(fixture) +
                             "' 2>'" + errPath.string() + "'";
     DumpRun r;
     std::FILE* p = popen(cmd.c_str(), "r");

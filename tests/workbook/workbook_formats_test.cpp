@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/workbook/workbook_file.h"
+#include "platform/workbook/base/workbook_file.h"
 #include "platform/workbook/workbook_formats.h"
-#include "platform/workbook/xlsx_ooxml.h"
+#include "platform/workbook/xlsx/xlsx_ooxml.h"
+#include "tests/workbook/support/fixture_path.h"
 
 namespace velorin::workbook {
 namespace {
@@ -37,7 +38,7 @@ private:
 };
 
 std::string fixtureBytes(const std::string& name) {
-    std::ifstream in(std::string(VELORIN_FIXTURES) + "/" + name, std::ios::binary);
+    std::ifstream in(velorin::workbook::testing::fixturePath(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

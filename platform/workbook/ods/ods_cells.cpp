@@ -1,0 +1,365 @@
+#include "platform/workbook/ods/ods_cells.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "platform/workbook/base/workbook_error.h"
+
+namespace velorin::workbook::ods {
+
+namespace {
+
+constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return a > kSaturated - b ? kSaturated : a + b; }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Reads exactly `digits` decimal digits at `i` (at least that many with
+// `atLeast`), as an integer.
+bool digitsAt(std::string_view s, std::size_t& i, int digits, std::int64_t& out, bool atLeast = false) {
+    const std::size_t from = i;
+    out = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && (atLeast || i - from < static_cast<std::size_t>(digits))) {
+        if (i - from >= 9) return false;  // no field of a date needs more
+        out = out * 10 + (s[i] - '0');
+        ++i;
+    }
+    return atLeast ? i - from >= static_cast<std::size_t>(digits) : i - from == static_cast<std::size_t>(digits);
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// "hh:mm:ss" with an optional fraction of a second, as a fraction of a day.
+bool timeOfDay(std::string_view s, std::size_t& i, double& day) {
+    std::int64_t h, mi, sec;
+    if (!digitsAt(s, i, 2, h) || i >= s.size() || s[i++] != ':' || !digitsAt(s, i, 2, mi) || i >= s.size() ||
+        s[i++] != ':' || !digitsAt(s, i, 2, sec))
+        return false;
+    double frac = 0;
+    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+        double scale = 0.1;
+        const std::size_t from = ++i;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10) frac += (s[i] - '0') * scale;
+        if (i == from) return false;
+    }
+    if (h > 24 || mi > 59 || sec > 60) return false;
+    day =
+        (static_cast<double>(h) * 3600.0 + static_cast<double>(mi) * 60.0 + static_cast<double>(sec) + frac) / 86400.0;
+    return true;
+}
+
+// A time zone after a date and time ("Z", "+01:00"); passed over: the
+// spreadsheet shows the time as written.
+bool zone(std::string_view s, std::size_t& i) {
+    if (i == s.size()) return true;
+    if (s[i] == 'Z') return ++i == s.size();
+    if (s[i] != '+' && s[i] != '-') return false;
+    ++i;
+    std::int64_t h, m;
+    return digitsAt(s, i, 2, h) && i < s.size() && s[i++] == ':' && digitsAt(s, i, 2, m) && i == s.size();
+}
+
+// Elements whose character data is not text of the paragraph they sit in.
+constexpr std::array<std::string_view, 19> kOutsideParagraphText = {
+    "annotation", "note-body", "ruby-text",       "frame",          "rect",
+    "line",       "polyline",  "polygon",         "path",           "circle",
+    "ellipse",    "g",         "regular-polygon", "page-thumbnail", "measure",
+    "caption",    "connector", "control",         "custom-shape",
+};
+
+}  // namespace
+
+bool isOutsideParagraphText(std::string_view localName) {
+    return std::find(kOutsideParagraphText.begin(), kOutsideParagraphText.end(), localName) !=
+           kOutsideParagraphText.end();
+}
+
+void takeCellAttribute(CellStart& c, std::string_view qualifiedName, std::string_view value) {
+    // The names as LibreOffice writes them first, then by local name.
+    std::string_view name = qualifiedName;
+    if (name.starts_with("office:"))
+        name.remove_prefix(7);
+    else if (name == "calcext:value-type")
+        return void(c.calcextType = value);  // LibreOffice's own, beside office:value-type
+    else if (name.starts_with("table:"))
+        name.remove_prefix(6);
+    else
+        name = localPart(name);
+    switch (name.size()) {
+    case 5:
+        if (name == "value") c.value = value;
+        break;
+    case 10:
+        if (name == "value-type")
+            c.valueType = value;
+        else if (name == "date-value")
+            c.dateValue = value;
+        else if (name == "time-value")
+            c.timeValue = value;
+        break;
+    case 12:
+        if (name == "string-value") {
+            c.stringValue = value;
+            c.hasStringValue = true;
+        }
+        break;
+    case 13:
+        if (name == "boolean-value") c.booleanValue = value;
+        break;
+    case 23:
+        if (name == "number-columns-repeated") c.repeat = value;
+        break;
+    default: break;
+    }
+}
+
+bool parseDouble(std::string_view s, double& out) {
+    s = trimmed(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+bool parseDate(std::string_view s, double& serial) {
+    s = trimmed(s);
+    std::size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) ++i;
+    std::int64_t y, m, d;
+    if (!digitsAt(s, i, 4, y, true) || i >= s.size() || s[i++] != '-' || !digitsAt(s, i, 2, m) || i >= s.size() ||
+        s[i++] != '-' || !digitsAt(s, i, 2, d))
+        return false;
+    if (negative) y = -y;
+    static constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1 || d > kMonthDays[static_cast<std::size_t>(m - 1)] + (m == 2 && isLeap(y)))
+        return false;
+    double day = 0;
+    if (i < s.size() && s[i] == 'T') {
+        ++i;
+        if (!timeOfDay(s, i, day)) return false;
+    }
+    if (!zone(s, i)) return false;
+    serial = static_cast<double>(daysFromCivil(y, m, d) - daysFromCivil(1899, 12, 30)) + day;
+    return true;
+}
+
+bool parseDuration(std::string_view s, double& days) {
+    s = trimmed(s);
+    std::size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) ++i;
+    if (i >= s.size() || s[i++] != 'P') return false;
+    double total = 0;
+    bool any = false, inTime = false;
+    while (i < s.size()) {
+        if (s[i] == 'T' && !inTime) {
+            inTime = true;
+            ++i;
+            continue;
+        }
+        const std::size_t from = i;
+        while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) ++i;
+        double n = 0;
+        const auto [ptr, ec] = std::from_chars(s.data() + from, s.data() + i, n);
+        if (i == from || ec != std::errc() || ptr != s.data() + i || i >= s.size()) return false;
+        const char unit = s[i++];
+        if (!inTime && unit == 'D')
+            total += n;
+        else if (inTime && unit == 'H')
+            total += n / 24.0;
+        else if (inTime && unit == 'M')
+            total += n / 1440.0;
+        else if (inTime && unit == 'S')
+            total += n / 86400.0;
+        else
+            return false;
+        any = true;
+    }
+    if (!any || !std::isfinite(total)) return false;
+    days = negative ? -total : total;
+    return true;
+}
+
+std::uint64_t parseRepeat(std::string_view s) {
+    s = trimmed(s);
+    if (s.empty()) return 1;
+    std::uint64_t n = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec == std::errc::result_out_of_range) return kSaturated;
+    if (ec != std::errc() || ptr != s.data() + s.size() || n == 0) return 1;
+    return n;
+}
+
+TableCells::TableCells(CellSink& sink, const Limits& limits, std::string display, std::string part)
+    : sink_(sink), limits_(limits), display_(std::move(display)), part_(std::move(part)) {}
+
+namespace {
+class NoSink : public CellSink {
+public:
+    void cell(const RawCell&) override {}
+};
+NoSink noSink;
+}  // namespace
+
+TableCells::TableCells(PassOver) : sink_(noSink), passOver_(true) {}
+
+void TableCells::fail(const std::string& why) const { throw WorkbookError(display_ + ": " + why); }
+
+void TableCells::tooMuchText() const {
+    fail("a cell of " + part_ + " holds more than " + sizeText(limits_.maxTextBytes) + " of text, more than is read");
+}
+
+void TableCells::startRow(std::string_view repeat) {
+    rowRepeat_ = parseRepeat(repeat);
+    col_ = 0;
+    held_.clear();
+    heldText_.clear();
+}
+
+void TableCells::endRow() {
+    if (!held_.empty() && row_ < kMaxRows) {
+        const std::uint64_t rows = std::min(rowRepeat_, kMaxRows - row_);
+        std::uint64_t perRow = 0;
+        for (const Held& h : held_) perRow += h.count;
+        // Counted whole before any is handed on (perRow is at most kMaxColumns).
+        reserveCells(rows > kSaturated / perRow ? kSaturated : rows * perRow);
+        for (std::uint64_t r = 0; r < rows; ++r)
+            for (const Held& h : held_)
+                emit(row_ + r, h.col, h.count, h.kind, h.number,
+                     std::string_view(heldText_).substr(h.textFrom, h.textSize));
+    }
+    row_ = plus(row_, rowRepeat_);
+}
+
+void TableCells::startCell(const CellStart& c) {
+    cellRepeat_ = parseRepeat(c.repeat);
+    kind_ = Value::None;
+    fromParagraphs_ = false;
+    firstParagraph_ = true;
+    text_.clear();
+    if (c.covered || passOver_) return;
+    if (c.calcextType == "error") {
+        // LibreOffice writes an error as a text cell with an empty value;
+        // the cell shows the error's text ("#DIV/0!").
+        kind_ = Value::Error;
+        fromParagraphs_ = true;
+        return;
+    }
+    const std::string_view type = c.valueType;
+    bool read = false;
+    if (type == "float" || type == "percentage" || type == "currency") {
+        read = parseDouble(c.value, number_);
+        kind_ = Value::Number;
+    } else if (type == "date") {
+        read = parseDate(c.dateValue, number_);
+        kind_ = Value::Number;
+    } else if (type == "time") {
+        read = parseDuration(c.timeValue, number_);
+        kind_ = Value::Number;
+    } else if (type == "boolean") {
+        const std::string_view b = trimmed(c.booleanValue);
+        read = b == "true" || b == "false" || b == "1" || b == "0";
+        number_ = b == "true" || b == "1" ? 1.0 : 0.0;
+        kind_ = Value::Boolean;
+    } else if (type == "string" && c.hasStringValue) {
+        if (c.stringValue.size() > limits_.maxTextBytes) tooMuchText();
+        text_.assign(c.stringValue);
+        kind_ = Value::Text;
+        read = true;
+    }
+    if (!read) {
+        // A text cell, a cell of no type or one whose value cannot be read:
+        // what its paragraphs show.
+        kind_ = Value::Text;
+        fromParagraphs_ = true;
+    }
+}
+
+void TableCells::startParagraph() {
+    if (!fromParagraphs_) return;
+    if (!firstParagraph_) text("\n");
+    firstParagraph_ = false;
+}
+
+void TableCells::text(std::string_view s) {
+    if (!fromParagraphs_) return;
+    if (s.size() > limits_.maxTextBytes - std::min<std::uint64_t>(text_.size(), limits_.maxTextBytes)) tooMuchText();
+    text_.append(s);
+}
+
+void TableCells::spaces(std::string_view count) {
+    if (!fromParagraphs_) return;
+    const std::uint64_t n = parseRepeat(count);
+    if (n > limits_.maxTextBytes - std::min<std::uint64_t>(text_.size(), limits_.maxTextBytes)) tooMuchText();
+    text_.append(static_cast<std::size_t>(n), ' ');
+}
+
+void TableCells::endCell() {
+    const bool empty = kind_ == Value::None || ((kind_ == Value::Text || kind_ == Value::Error) && text_.empty());
+    if (!empty) place(cellRepeat_);
+    col_ = plus(col_, cellRepeat_);
+}
+
+void TableCells::place(std::uint64_t count) {
+    if (row_ >= kMaxRows || col_ >= kMaxColumns) return;
+    count = std::min(count, kMaxColumns - col_);
+    if (rowRepeat_ == 1) {
+        reserveCells(count);
+        emit(row_, col_, count, kind_, number_, text_);
+        return;
+    }
+    if (heldText_.size() + text_.size() > limits_.maxRepeatedRowBytes)
+        fail("a repeated row of " + part_ + " holds more than " + sizeText(limits_.maxRepeatedRowBytes) +
+             " of text, more than is read");
+    held_.push_back(Held{col_, count, kind_, number_, heldText_.size(), text_.size()});
+    heldText_ += text_;
+}
+
+void TableCells::reserveCells(std::uint64_t count) {
+    if (count > limits_.maxCells - std::min(emitted_, limits_.maxCells))
+        fail("the sheet is too large to read (more than " + std::to_string(limits_.maxCells) +
+             " cells with something in them, repeated ones counted)");
+}
+
+void TableCells::emit(std::uint64_t row, std::uint64_t col, std::uint64_t count, Value kind, double number,
+                      std::string_view text) {
+    RawCell c;
+    c.row = static_cast<std::uint32_t>(row);
+    c.number = number;
+    switch (kind) {
+    case Value::Number: c.kind = RawKind::Number; break;
+    case Value::Boolean: c.kind = RawKind::Boolean; break;
+    case Value::Text: c.kind = RawKind::Text; break;
+    case Value::Error: c.kind = RawKind::Error; break;
+    case Value::None: return;
+    }
+    if (c.kind == RawKind::Text || c.kind == RawKind::Error) c.text = text;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        c.col = static_cast<std::uint32_t>(col + k);
+        ++emitted_;
+        sink_.cell(c);
+    }
+}
+
+}  // namespace velorin::workbook::ods

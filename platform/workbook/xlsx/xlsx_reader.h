@@ -1,0 +1,56 @@
+// The .xlsx/.xlsm reader: the package's relationships lead from the root to
+// the workbook part, its sheet list and shared strings, and to each
+// worksheet part, which is streamed cell by cell into a CellSink. Its bounds
+// are explicit (tests use small ones).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/workbook/base/cell_sink.h"
+#include "platform/workbook/base/opened_workbook.h"
+#include "platform/workbook/base/sheet_info.h"
+#include "platform/workbook/base/workbook_file.h"
+#include "platform/workbook/package/zip_package.h"
+
+namespace velorin::workbook::xlsx {
+
+// Bounds on what one workbook may make the reader do. Each is checked as the
+// bytes come, before the memory they would take is taken.
+struct Limits {
+    // The most bytes one part may unpack to (see package::kDefaultMaxPartBytes).
+    std::uint64_t maxPartBytes = package::kDefaultMaxPartBytes;
+    // Parts up to this size are inflated whole by libdeflate, larger ones
+    // streamed through zlib (see package::kMaxWholePartBytes).
+    std::uint64_t maxWholePartBytes = package::kMaxWholePartBytes;
+    // The most text the shared-string table may hold in memory.
+    std::uint64_t maxSharedTextBytes = std::uint64_t{512} << 20;
+    // The most strings in the shared-string table: each costs an offset even
+    // when it is empty. A sheet of a million rows by sixteen columns of
+    // different texts has as many.
+    std::uint64_t maxSharedStrings = std::uint64_t{1} << 24;
+    // The most bytes of one text, a shared string or a cell's own value: a
+    // cell holds at most 32,767 characters in the spreadsheet programs, and
+    // a few writers go far beyond, but not this far.
+    std::uint64_t maxTextBytes = std::uint64_t{16} << 20;
+};
+
+// How a worksheet's cells are parsed: by a fast scanner for the plain markup of
+// <sheetData>, with expat as its fallback, or by expat alone (tests compare them).
+enum class SheetParser { Fast, ExpatOnly };
+
+// All throw WorkbookError with a message that starts with the file's name.
+std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file, const Limits& limits,
+                                     SheetParser parser = SheetParser::Fast);
+std::vector<SheetInfo> listSheets(const WorkbookFile& file, const Limits& limits);
+void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink, const Limits& limits,
+               SheetParser parser = SheetParser::Fast);
+
+// The same with the default bounds; open() is the entry of the formats table.
+std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file);
+std::vector<SheetInfo> listSheets(const WorkbookFile& file);
+void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink);
+
+}  // namespace velorin::workbook::xlsx

@@ -1,0 +1,72 @@
+// The array a table's columns grow in: values kept in order while it grows
+// from malloc's memory into pages of its own and on through larger ranges;
+// copies independent of their original; room reserved ahead used in place.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/workbook/table/growing_array.h"
+
+namespace wb = velorin::workbook;
+
+namespace {
+
+TEST(GrowingArray, KeepsEveryValueAsItGrowsIntoPagesOfItsOwn) {
+    wb::GrowingArray<double> a;
+    // 3,000,000 doubles: past malloc's memory, then moved page range by page range.
+    constexpr std::uint32_t kCount = 3000000;
+    for (std::uint32_t i = 0; i < kCount; ++i) a.push_back(i * 0.5);
+    ASSERT_EQ(a.size(), kCount);
+    EXPECT_GE(a.capacity(), kCount);
+    for (std::uint32_t i = 0; i < kCount; i += 997) ASSERT_EQ(a[i], i * 0.5) << i;
+    EXPECT_EQ(a.back(), (kCount - 1) * 0.5);
+}
+
+TEST(GrowingArray, ACopyIsItsOwn) {
+    for (const std::uint32_t count : {10u, 100000u}) {  // in malloc's memory, in pages of its own
+        SCOPED_TRACE(count);
+        wb::GrowingArray<std::uint32_t> a;
+        for (std::uint32_t i = 0; i < count; ++i) a.push_back(i);
+        wb::GrowingArray<std::uint32_t> b = a;
+        b[0] = 7;
+        b.push_back(1);
+        EXPECT_EQ(a[0], 0u);
+        EXPECT_EQ(a.size(), count);
+        EXPECT_EQ(b.size(), count + 1);
+        EXPECT_EQ(b[count - 1], count - 1);
+        a = b;
+        EXPECT_EQ(a[0], 7u);
+        EXPECT_EQ(a.size(), count + 1);
+        wb::GrowingArray<std::uint32_t> c = std::move(a);
+        EXPECT_EQ(c.size(), count + 1);
+        EXPECT_EQ(a.size(), 0u);
+    }
+}
+
+TEST(GrowingArray, ReservedRoomIsFilledInPlace) {
+    wb::GrowingArray<double> a;
+    a.reserve(1000000);
+    const double* first = a.begin();
+    for (int i = 0; i < 1000000; ++i) a.push_back(i);
+    EXPECT_EQ(a.begin(), first);  // never moved
+    EXPECT_EQ(a[999999], 999999.0);
+}
+
+TEST(GrowingArray, AssignFillsAndConverts) {
+    wb::GrowingArray<std::uint32_t> texts;
+    for (std::uint32_t i = 0; i < 70000; ++i) texts.push_back(i * 3);
+    wb::GrowingArray<double> values;
+    values.push_back(-1);
+    values.assignFrom(texts);
+    ASSERT_EQ(values.size(), 70000u);
+    EXPECT_EQ(values[69999], 209997.0);
+    wb::GrowingArray<std::uint8_t> kinds;
+    kinds.assign(300000, 2);
+    EXPECT_EQ(kinds.size(), 300000u);
+    EXPECT_EQ(kinds[299999], 2);
+    texts.release();
+    EXPECT_EQ(texts.size(), 0u);
+    EXPECT_EQ(texts.capacity(), 0u);
+}
+
+}  // namespace
