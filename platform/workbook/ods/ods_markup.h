@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/workbook/base/limits.h"
 #include "platform/workbook/package/zip_package.h"
 
 namespace velorin::workbook::ods {
@@ -22,7 +23,7 @@ namespace velorin::workbook::ods {
 class MarkupReader {
 public:
     // The longest tag the reader takes; a longer one is left to expat.
-    static constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxTokenBytes = kMaxFastTagBytes;
     // The most attributes of one element it takes (a cell has a dozen at most).
     static constexpr std::size_t kMaxAttributes = 32;
     // The deepest nesting it passes over inside an element it skips; deeper

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/workbook/base/cell_sink.h"
+#include "platform/workbook/base/limits.h"
 #include "platform/workbook/base/opened_workbook.h"
 #include "platform/workbook/base/sheet_info.h"
 #include "platform/workbook/base/workbook_file.h"
@@ -31,10 +32,8 @@ struct Limits {
     // when it is empty. A sheet of a million rows by sixteen columns of
     // different texts has as many.
     std::uint64_t maxSharedStrings = std::uint64_t{1} << 24;
-    // The most bytes of one text, a shared string or a cell's own value: a
-    // cell holds at most 32,767 characters in the spreadsheet programs, and
-    // a few writers go far beyond, but not this far.
-    std::uint64_t maxTextBytes = std::uint64_t{16} << 20;
+    // The most bytes of one text, a shared string or a cell's own value.
+    std::uint64_t maxTextBytes = kMaxCellTextBytes;
 };
 
 // How a worksheet's cells are parsed: by a fast scanner for the plain markup of

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/workbook/base/limits.h"
 #include "platform/workbook/package/xml_chars.h"
 
 namespace velorin::workbook::xlsx {
@@ -52,7 +53,7 @@ public:
 
 private:
     // The longest tag or text the scanner takes; longer ones are left to expat.
-    static constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxTokenBytes = kMaxFastTagBytes;
     // The most attributes of one element the scanner takes.
     static constexpr std::size_t kMaxAttributes = 16;
     // Bytes held ahead of a cell before the fast path looks at it: a cell

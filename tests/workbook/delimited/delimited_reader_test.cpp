@@ -17,6 +17,7 @@
 #include "platform/workbook/table/table_builder.h"
 #include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/workbook_reader.h"
+#include "tests/support/scratch_file.h"
 
 namespace wb = velorin::workbook;
 namespace dl = velorin::workbook::delimited;
@@ -56,19 +57,7 @@ std::vector<wb::CellWindow::Cell> cellsOf(const std::string& path, const dl::Lim
     return window.takeCells();
 }
 
-// A file in the temporary folder with the given bytes, removed at the end.
-class ScratchFile {
-public:
-    ScratchFile(const std::string& name, const std::string& bytes)
-        : path_(fs::temp_directory_path() / ("velorin_text_" + std::to_string(::getpid()) + "_" + name)) {
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~ScratchFile() { fs::remove(path_); }
-    std::string path() const { return path_.string(); }
-
-private:
-    fs::path path_;
-};
+using velorin::testing::ScratchFile;
 
 std::string utf16le(const std::u16string& s) {
     std::string out;

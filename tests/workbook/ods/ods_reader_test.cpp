@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/workbook/base/cell_values.h"
 #include "platform/workbook/ods/ods_reader.h"
 #include "platform/workbook/table/cell_window.h"
 #include "platform/workbook/workbook_formats.h"
@@ -289,7 +290,7 @@ TEST(OdsValues, DatesTimesNumbersAndRepeats) {
     };
     for (const DateCase& c : dates) {
         double v = -99;
-        EXPECT_EQ(ods::parseDate(c.text, v), c.ok) << c.text;
+        EXPECT_EQ(wb::isoDateToSerial(c.text, wb::kXmlSchemaDate, wb::DateSystem::Calendar, v), c.ok) << c.text;
         if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.serial) << c.text;
         }
@@ -318,10 +319,10 @@ TEST(OdsValues, DatesTimesNumbersAndRepeats) {
         }
     }
     double d = 0;
-    EXPECT_TRUE(ods::parseDouble(" +1.5E3 ", d));
+    EXPECT_TRUE(wb::parseNumber(" +1.5E3 ", d));
     EXPECT_EQ(d, 1500.0);
     for (const char* no : {"", "inf", "nan", "1e999", "0x10", "1,5", "1.5.2"})
-        EXPECT_FALSE(ods::parseDouble(no, d)) << no;
+        EXPECT_FALSE(wb::parseNumber(no, d)) << no;
     EXPECT_EQ(ods::parseRepeat(""), 1u);
     EXPECT_EQ(ods::parseRepeat("0"), 1u);
     EXPECT_EQ(ods::parseRepeat("x"), 1u);
