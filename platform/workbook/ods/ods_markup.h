@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/workbook/base/limits.h"
+#include "platform/workbook/package/markup_tag.h"
 #include "platform/workbook/package/zip_package.h"
 
 namespace velorin::workbook::ods {
@@ -30,23 +31,8 @@ public:
     // is left to expat, which refuses beyond its own bound.
     static constexpr std::size_t kMaxSkipDepth = 4000;
 
-    struct Attribute {
-        std::string_view name, value;
-    };
-    struct Tag {
-        std::string_view name;
-        bool empty = false;  // <name/>
-        std::array<Attribute, kMaxAttributes> atts;
-        std::size_t count = 0;
-        // The value of the attribute called `name` (prefix included), or null.
-        const std::string_view* find(std::string_view name) const {
-            for (std::size_t i = 0; i < count; ++i)
-                if (atts[i].name == name) return &atts[i].value;
-            return nullptr;
-        }
-        // True when an attribute declares a namespace (xmlns, xmlns:p).
-        bool declaresNamespace() const;
-    };
+    using Attribute = markup::Attribute;
+    using Tag = markup::Tag<kMaxAttributes>;
     enum class Token : std::uint8_t { Start, End, Text, Refused };
 
     // `first`: the bytes of the part already read, right after the start tag
@@ -79,11 +65,11 @@ public:
     bool plainElement(std::string_view open, std::string_view close, std::string_view& text);
 
 private:
-    enum class Got : std::uint8_t { Tag, More, Refused };
+    // How the tag parser reads names and attribute values here: wide scans,
+    // and values with references or white space decoded as XML does.
+    struct Values;
     Token tagToken();
     Token textToken();
-    Got parseTag(std::size_t& next);
-    Got attributeValue(std::size_t& i, char quote) __attribute__((always_inline));
     bool readMore();
 
     package::PartInput& in_;
@@ -91,7 +77,6 @@ private:
     std::size_t pos_ = 0, len_ = 0;
     bool eof_ = false;
     Tag tag_;
-    bool endTag_ = false;
     std::array<std::string, kMaxAttributes> decoded_;  // values that needed replacing
     std::string text_;
     std::string open_;  // skipElement: the names of the elements open, one after another
