@@ -71,7 +71,9 @@ TEST(GrowingArray, PagesGrowIntoLargerPagesWithEveryValue) {
         EXPECT_GT(a.capacity(), room);
         ASSERT_EQ(a.size(), filled + room);
         for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], i * 7 + 1) << i;
-        if (c.reserved) EXPECT_GE(a.capacity(), c.reserved);
+        if (c.reserved) {
+            EXPECT_GE(a.capacity(), c.reserved);
+        }
     }
 }
 
