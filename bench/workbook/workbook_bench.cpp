@@ -247,7 +247,7 @@ void BM_PeakMemory(benchmark::State& state) {
         const pid_t pid = fork();
         if (pid == 0) {
             dup2(fds[1], 1);
-            execl("/proc/self/exe", "workbook_bench", "--peak-memory", path.c_str(), static_cast<char*>(nullptr));
+            execl(VELORIN_WORKBOOK_BENCH, "workbook_bench", "--peak-memory", path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

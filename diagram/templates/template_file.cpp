@@ -75,7 +75,8 @@ std::string inQuotes(std::string_view s) { return json(std::string(s)).dump(); }
 // Only the keys of `allowed`; every one of `required`.
 void checkKeys(const json& object, const Where& where, std::initializer_list<const char*> allowed,
                std::initializer_list<const char*> required) {
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& item : object.items()) {
+        const std::string& key = item.key();
         const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; });
         if (!known) fail(where + "unknown key " + inQuotes(key));
     }

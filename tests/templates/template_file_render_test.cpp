@@ -30,8 +30,13 @@ std::string gridCsv() {
     for (int t = 0; t <= 20; ++t)
         for (int l = 0; l + t <= 20; ++l) {
             const int r = 20 - t - l;
-            csv += "S" + std::to_string(k++ % 3) + "," + std::to_string(t * 0.05) + "," + std::to_string(l * 0.05) +
-                   "," + std::to_string(r * 0.05) + "\n";
+            csv += 'S';
+            csv += std::to_string(k++ % 3);
+            for (const int v : {t, l, r}) {
+                csv += ',';
+                csv += std::to_string(v * 0.05);
+            }
+            csv += '\n';
         }
     return csv;
 }

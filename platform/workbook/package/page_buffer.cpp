@@ -2,9 +2,7 @@
 
 #include <new>
 
-#if defined(__linux__)
 #include <sys/mman.h>
-#endif
 
 namespace velorin::workbook {
 
@@ -17,23 +15,21 @@ constexpr std::size_t kPageBytes = 4096;
 }  // namespace
 
 void adviseHugePages([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Linux's own hint; the portable build, and systems without it, skip it.
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && !(defined(VELORIN_PORTABLE) && VELORIN_PORTABLE)
     if (bytes >= kHugePageBytes) ::madvise(p, bytes, MADV_HUGEPAGE);
 #endif
 }
 
 void PageRelease::operator()(char* p) const {
-#if defined(__linux__)
     if (mapped != 0) {
         ::munmap(p, mapped);
         return;
     }
-#endif
     delete[] p;
 }
 
 PageBuffer pageBuffer(std::size_t bytes) {
-#if defined(__linux__)
     if (bytes >= kHugePageBytes) {
         const std::size_t mapped = (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
         void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -41,7 +37,6 @@ PageBuffer pageBuffer(std::size_t bytes) {
         adviseHugePages(p, mapped);
         return PageBuffer(static_cast<char*>(p), PageRelease{mapped});
     }
-#endif
     return PageBuffer(new char[bytes], PageRelease{});
 }
 

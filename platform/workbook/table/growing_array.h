@@ -3,6 +3,8 @@
 // those pages to a larger range of addresses (mremap) instead of copying
 // their bytes into fresh memory. A table's columns grow this way when the
 // sheet does not say how many rows it has. A small array grows by realloc.
+// Where there is no mremap (not Linux, or the portable build), a large array
+// grows into fresh pages, its values copied, and gives the old ones back.
 #pragma once
 
 #include <algorithm>
@@ -13,9 +15,7 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__linux__)
 #include <sys/mman.h>
-#endif
 
 namespace velorin::workbook {
 
@@ -71,9 +71,7 @@ public:
     // Empties the array and gives its memory back.
     void release() {
         if (mapped_) {
-#if defined(__linux__)
             ::munmap(data_, bytes_);
-#endif
         } else {
             std::free(data_);
         }
@@ -100,11 +98,9 @@ private:
     void grow(std::size_t n) {
         if (n > SIZE_MAX / sizeof(T) - kPageBytes) throw std::bad_alloc();
         std::size_t bytes = n * sizeof(T);
-#if defined(__linux__)
         if (bytes >= kMappedBytes) {
             bytes = (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
-            void* p = mapped_ ? ::mremap(data_, bytes_, bytes, MREMAP_MAYMOVE)
-                              : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void* p = mapped_ ? movePages(bytes) : mapPages(bytes);
             if (p == MAP_FAILED) throw std::bad_alloc();
             if (!mapped_) {
                 if (size_) std::memcpy(p, data_, size_ * sizeof(T));  // less than kMappedBytes
@@ -115,11 +111,29 @@ private:
             bytes_ = bytes;
             return;
         }
-#endif
         void* p = std::realloc(data_, bytes);
         if (p == nullptr) throw std::bad_alloc();
         data_ = static_cast<T*>(p);
         bytes_ = bytes;
+    }
+
+    // Fresh pages for `bytes` bytes, or MAP_FAILED.
+    static void* mapPages(std::size_t bytes) {
+        return ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
+    // The values in pages of `bytes` bytes, the old ones given back; MAP_FAILED
+    // (the old pages kept) when there is no room.
+    void* movePages(std::size_t bytes) {
+#if defined(__linux__) && !(defined(VELORIN_PORTABLE) && VELORIN_PORTABLE)
+        return ::mremap(data_, bytes_, bytes, MREMAP_MAYMOVE);
+#else
+        void* p = mapPages(bytes);
+        if (p != MAP_FAILED) {
+            if (size_) std::memcpy(p, data_, size_ * sizeof(T));
+            ::munmap(data_, bytes_);
+        }
+        return p;
+#endif
     }
 
     T* data_ = nullptr;

@@ -43,6 +43,40 @@ TEST(GrowingArray, ACopyIsItsOwn) {
     }
 }
 
+// Growing from pages of its own into larger ones keeps every value up to the
+// last one before the move, whether the pages are moved (Linux) or copied
+// into fresh ones (elsewhere, and in the portable build); a move by reserve()
+// keeps them too, and the array grows on from there.
+TEST(GrowingArray, PagesGrowIntoLargerPagesWithEveryValue) {
+    struct Case {
+        const char* what;
+        std::size_t filled;    // values pushed before the move; 0: the whole room
+        std::size_t reserved;  // reserve() before pushing on; 0: pushing alone moves it
+    };
+    const Case cases[] = {
+        {"full pages moved by a push", 0, 0},
+        {"half-full pages moved by reserve", 40000, 1000000},
+        {"full pages moved by reserve", 0, 2000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wb::GrowingArray<std::uint64_t> a;
+        a.reserve(70000);  // 560,000 bytes: pages of its own
+        const std::size_t room = a.capacity();
+        ASSERT_GE(room, 70000u);
+        const std::size_t filled = c.filled ? c.filled : room;  // up to the last value of the room
+        for (std::uint64_t i = 0; i < filled; ++i) a.push_back(i * 7 + 1);
+        if (c.reserved) a.reserve(c.reserved);
+        for (std::uint64_t i = filled; i < filled + room; ++i) a.push_back(i * 7 + 1);
+        EXPECT_GT(a.capacity(), room);
+        ASSERT_EQ(a.size(), filled + room);
+        for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], i * 7 + 1) << i;
+        if (c.reserved) {
+            EXPECT_GE(a.capacity(), c.reserved);
+        }
+    }
+}
+
 TEST(GrowingArray, ReservedRoomIsFilledInPlace) {
     wb::GrowingArray<double> a;
     a.reserve(1000000);

@@ -282,7 +282,8 @@ TEST(XlsxTable, EveryCellADifferentSharedStringHoldsEachTextOnce) {
     EXPECT_EQ(t.headers[7], "r0c7");
     for (std::size_t c = 0; c < 30; ++c)
         for (std::size_t r = 0; r < 19; ++r)
-            ASSERT_EQ(t.columns[c].text(r), "r" + std::to_string(r + 1) + "c" + std::to_string(c)) << r << "," << c;
+            ASSERT_EQ(t.columns[c].text(r), std::string("r").append(std::to_string(r + 1)).append("c").append(std::to_string(c)))
+                << r << "," << c;
     // The last row names the string of B2's neighbour A2 in two columns.
     EXPECT_EQ(t.columns[0].text(19), "r1c0");
     EXPECT_EQ(t.columns[1].text(19), "r1c0");
