@@ -1,14 +1,16 @@
 #include "platform/ternary/export.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <cmath>
+#include <string>
 
+#include "platform/files/save_file.h"
 #include "platform/ternary/figure.h"
 
 namespace velorin::ternary {
@@ -32,13 +34,13 @@ constexpr int kPngQuality = 60;
 // the many small writes of the PDF writer, little memory for large drawings.
 constexpr qsizetype kHeldBytes = 1 << 16;
 
-// Hands what is written to it on to a file in full. A file device reports a
-// write that the system cut short (a disk that fills up on the way) only when
-// the rest is tried, and the SVG, PDF and PNG writers never try it; here the
-// rest is tried, and the first failure is kept with its cause.
+// Hands what the SVG, PDF and PNG writers write on to a save file, in pieces
+// of kHeldBytes: few system calls for the many small writes of the PDF
+// writer, little memory for large drawings. The writers do not check every
+// write; the first failure is kept with its cause.
 class WholeWrites final : public QIODevice {
 public:
-    explicit WholeWrites(QFileDevice& file) : file_(file) {
+    explicit WholeWrites(files::SaveFile& file) : file_(file) {
         QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
 
@@ -59,20 +61,14 @@ protected:
 
 private:
     void writeHeld() {
-        qsizetype done = 0;
-        while (done < held_.size() && cause_.isEmpty()) {
-            const qint64 n = file_.write(held_.constData() + done, held_.size() - done);
-            if (n > 0) {
-                done += n;
-            } else {
-                cause_ = file_.error() != QFileDevice::NoError ? file_.errorString()
-                                                               : QStringLiteral("the file could not be written");
-            }
+        if (cause_.isEmpty() && !held_.isEmpty()) {
+            const std::string cause = file_.write(std::string_view(held_.constData(), static_cast<std::size_t>(held_.size())));
+            if (!cause.empty()) cause_ = QString::fromLocal8Bit(cause);
         }
         held_.clear();
     }
 
-    QFileDevice& file_;
+    files::SaveFile& file_;
     QByteArray held_;
     QString cause_;
 };
@@ -138,14 +134,10 @@ QImage renderAtResolution(const Figure& figure, QSize size, double pixelsPerInch
     return image;
 }
 
-QString writeFigure(const Figure& figure, const QString& path, FileFormat format, QSize size, double pixelsPerInch) {
+QString writeFigure(const Figure& figure, const std::string& path, FileFormat format, QSize size, double pixelsPerInch) {
     size = size.expandedTo(QSize(1, 1));
-    // QSaveFile writes to a temporary file in the same folder and renames it
-    // over `path` on commit(); uncommitted, it removes the temporary file. It
-    // is unbuffered because a write that fails only when commit() empties its
-    // buffer still lets commit() rename the cut-off file into place.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+    files::SaveFile file;
+    if (const std::string cause = file.open(path); !cause.empty()) return QString::fromLocal8Bit(cause);
     WholeWrites out(file);
     bool drawn = false;
     switch (format) {
@@ -156,11 +148,15 @@ QString writeFigure(const Figure& figure, const QString& path, FileFormat format
     QString cause = out.finish();
     if (cause.isEmpty() && !drawn) cause = QStringLiteral("the figure could not be drawn");
     if (!cause.isEmpty()) {
-        file.cancelWriting();
+        file.cancel();
         return cause;
     }
-    if (!file.commit()) return file.errorString();
+    if (const std::string failed = file.commit(); !failed.empty()) return QString::fromLocal8Bit(failed);
     return {};
+}
+
+QString writeFigure(const Figure& figure, const QString& path, FileFormat format, QSize size, double pixelsPerInch) {
+    return writeFigure(figure, QFile::encodeName(path).toStdString(), format, size, pixelsPerInch);
 }
 
 bool saveFigure(const Figure& figure, const QString& path, QSize size) {

@@ -5,15 +5,18 @@
 // caller's choice, so that texts and markers keep their sizes in points in
 // every format and the file looks like the figure on screen.
 //
-// A file is written to a temporary file beside it and renamed over the named
-// one only once complete: a failure leaves any earlier file as it was and no
-// part of the new one behind.
+// A file is written through files::SaveFile (platform/files/save_file.h): to
+// a fresh temporary file beside it, renamed over the named one only once
+// complete, so a failure leaves any earlier file as it was and no part of the
+// new one behind; a name that is a symbolic link has the file it leads to
+// replaced.
 #pragma once
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <optional>
+#include <string>
 
 namespace velorin::ternary {
 
@@ -33,6 +36,9 @@ QImage renderAtResolution(const Figure& figure, QSize size, double pixelsPerInch
 // Writes the figure laid out at `size` to `path` in `format`, the PNG at
 // `pixelsPerInch`. Returns an empty text on success, else the cause of the
 // failure ("Permission denied"); the file is then left as it was.
+// The path is taken as the system's bytes (QFile::encodeName of a shown
+// name), so that a name that is not UTF-8 is written exactly as given.
+QString writeFigure(const Figure& figure, const std::string& path, FileFormat format, QSize size, double pixelsPerInch);
 QString writeFigure(const Figure& figure, const QString& path, FileFormat format, QSize size, double pixelsPerInch);
 
 // The format by the file's extension, everything at 100 pixels per inch.

@@ -5,11 +5,12 @@ that no two headers include each other in a circle.
 Rooms, each allowed to use the ones listed for it:
   app/                 everything below
   selection/           state/, diagram/templates/, diagram/records.h, platform/workbook/
-  diagram/             state/, diagram/templates/, platform/ternary/, platform/workbook/
+  diagram/             state/, diagram/templates/, platform/ternary/, platform/workbook/, platform/files/
   diagram/templates/   diagram/records.h only
   state/               platform/workbook/
   platform/workbook/   nothing of the program's own
-  platform/ternary/    nothing of the program's own
+  platform/ternary/    platform/files/
+  platform/files/      nothing of the program's own
 tools/, bench/ and tests/ may use anything.
 """
 import os
@@ -17,13 +18,15 @@ import re
 import sys
 
 ALLOWED = {
-    "app": {"app", "selection", "diagram", "diagram/templates", "state", "platform/workbook", "platform/ternary"},
+    "app": {"app", "selection", "diagram", "diagram/templates", "state", "platform/workbook", "platform/ternary",
+            "platform/files"},
     "selection": {"selection", "state", "diagram/templates", "diagram/records.h", "platform/workbook"},
-    "diagram": {"diagram", "state", "diagram/templates", "platform/ternary", "platform/workbook"},
+    "diagram": {"diagram", "state", "diagram/templates", "platform/ternary", "platform/workbook", "platform/files"},
     "diagram/templates": {"diagram/templates", "diagram/records.h"},
     "state": {"state", "platform/workbook"},
     "platform/workbook": {"platform/workbook"},
-    "platform/ternary": {"platform/ternary"},
+    "platform/ternary": {"platform/ternary", "platform/files"},
+    "platform/files": {"platform/files"},
 }
 FREE = ("tools/", "bench/", "tests/")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -7,17 +7,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/files/save_file.h"
 #include "platform/ternary/figure.h"
 #include "tests/app/saved_files.h"
 #include "tests/ternary/figure_test_support.h"
@@ -229,6 +234,68 @@ TEST(WriteFigure, AFailureLeavesNoPartOfTheFileAndAnEarlierOneAsItWas) {
             QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
     }
+}
+
+}  // namespace
+}  // namespace velorin::ternary
+
+namespace velorin::ternary {
+namespace {
+
+std::uint64_t gNextName = 0;
+std::uint64_t countingNames() { return ++gNextName; }
+
+// A figure saved where links wait at the temporary names the save would draw
+// first (the name source scripted) leaves the files they lead to untouched;
+// a figure saved under a name that is itself a link keeps the link and
+// replaces the file it leads to. In every format.
+TEST(WriteFigure, NeverWritesThroughALinkAtATemporaryNameAndReplacesTheFileALinkedTargetLeadsTo) {
+    const auto figure = sampleFigure();
+    const files::NameSource previous = files::setNameSource(&countingNames);
+    for (const FileFormat format : {FileFormat::Png, FileFormat::Svg, FileFormat::Pdf}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string folder = QFile::encodeName(dir.path()).toStdString();
+        const std::string victim = folder + "/victim";
+        {
+            QFile file(dir.filePath("victim"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("keep me");
+        }
+        gNextName = 0;
+        for (std::uint64_t bits = 1; bits <= 20; ++bits)
+            ASSERT_EQ(::symlink(victim.c_str(), files::temporaryNameFor(folder + "/out", bits).c_str()), 0);
+        const QStringList planted = saved_files::folderListing(dir.path());
+        ASSERT_EQ(writeFigure(*figure, folder + "/out", format, kPlotArea, 100), QString());
+        EXPECT_EQ(contentsOf(dir.filePath("victim")), QByteArray("keep me"));
+        QStringList expected = planted + QStringList{"out"};
+        expected.sort();
+        QStringList after = saved_files::folderListing(dir.path());
+        after.sort();
+        EXPECT_EQ(after.join(' ').toStdString(), expected.join(' ').toStdString());
+        EXPECT_FALSE(QFileInfo(dir.filePath("out")).isSymLink());
+
+        // A target that is a link: the link stays, the file it leads to is the figure.
+        ASSERT_EQ(::symlink("victim", (folder + "/linked").c_str()), 0);
+        ASSERT_EQ(writeFigure(*figure, folder + "/linked", format, kPlotArea, 100), QString());
+        EXPECT_TRUE(QFileInfo(dir.filePath("linked")).isSymLink());
+        EXPECT_EQ(contentsOf(dir.filePath("victim")), contentsOf(dir.filePath("out")));
+    }
+    files::setNameSource(previous);
+}
+
+TEST(WriteFigure, ANameThatIsNotUtf8IsWrittenExactlyAsGiven) {
+    const auto figure = sampleFigure();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const std::string name = folder + "/diagram\xff.png";
+    ASSERT_EQ(writeFigure(*figure, name, FileFormat::Png, kPlotArea, 100), QString());
+    struct stat st{};
+    EXPECT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+    EXPECT_NE(::stat((folder + "/diagram\xef\xbf\xbd.png").c_str(), &st), 0);  // not under U+FFFD
 }
 
 }  // namespace
