@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,8 +39,15 @@ QImage renderAtResolution(const Figure& figure, QSize size, double pixelsPerInch
 // failure ("Permission denied"); the file is then left as it was.
 // The path is taken as the system's bytes (QFile::encodeName of a shown
 // name), so that a name that is not UTF-8 is written exactly as given.
-QString writeFigure(const Figure& figure, const std::string& path, FileFormat format, QSize size, double pixelsPerInch);
-QString writeFigure(const Figure& figure, const QString& path, FileFormat format, QSize size, double pixelsPerInch);
+// `progress`, when given, is told how far the work is (0 to 1) at the start,
+// when the picture is drawn and as the file is written; when it answers
+// false the save stops, the file is left as it was and the cause says
+// "cancelled".
+using SaveProgress = std::function<bool(double fraction)>;
+QString writeFigure(const Figure& figure, const std::string& path, FileFormat format, QSize size, double pixelsPerInch,
+                    const SaveProgress& progress = {});
+QString writeFigure(const Figure& figure, const QString& path, FileFormat format, QSize size, double pixelsPerInch,
+                    const SaveProgress& progress = {});
 
 // The format by the file's extension, everything at 100 pixels per inch.
 // False when the extension is none of the three or the file cannot be written.

@@ -9,11 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files/save_file.h"
 #include "platform/ternary/figure.h"
@@ -296,6 +300,104 @@ TEST(WriteFigure, ANameThatIsNotUtf8IsWrittenExactlyAsGiven) {
     EXPECT_EQ(::stat(name.c_str(), &st), 0);
     EXPECT_GT(st.st_size, 0);
     EXPECT_NE(::stat((folder + "/diagram\xef\xbf\xbd.png").c_str(), &st), 0);  // not under U+FFFD
+}
+
+}  // namespace
+}  // namespace velorin::ternary
+
+namespace velorin::ternary {
+namespace {
+
+// `n` points spread over the triangle, in one set.
+std::shared_ptr<Figure> figureOfPoints(std::size_t n) {
+    auto f = std::make_shared<Figure>(13, 10);
+    std::vector<double> t(n), l(n), r(n);
+    std::uint32_t x = 12345;
+    const auto next = [&] {
+        x = x * 1664525u + 1013904223u;
+        return (x >> 8) / double(1u << 24);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        double a = next(), b = next();
+        if (a + b > 1) a = 1 - a, b = 1 - b;
+        t[i] = a;
+        l[i] = b;
+        r[i] = 1 - a - b;
+    }
+    f->drawPointSet(t, l, r, "Dense", 40);
+    f->setAxisTitles("Quartz", "Feldspar", "Rock fragments", 12);
+    f->placeText({0.3, 0.35, 0.35}, "Lithic Arenite", "blue", 12, 0.5, 0, Anchor::Centred);
+    f->showGrid(true, true, 0.6);
+    f->showLegend();
+    return f;
+}
+
+QByteArray savedAs(const Figure& figure, FileFormat format) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    if (!writeFigure(figure, path, format, kPlotArea, 300).isEmpty()) return {};
+    return contentsOf(path);
+}
+
+// Up to the limit every marker of an SVG or PDF is a shape of its own; above
+// it the markers are one image, and the texts, grid and legend stay vectors.
+TEST(VectorExport, ManyPointsGoInAsOneImageUnderVectorTextsAndFewAsShapes) {
+    const std::size_t limit = vectorMarkerLimit();
+    EXPECT_EQ(limit, 20000u);
+    for (const std::size_t n : {limit, limit + 1}) {
+        SCOPED_TRACE(n);
+        const auto figure = figureOfPoints(n);
+        EXPECT_EQ(markerImageFor(*figure), n > limit);
+        const QByteArray svg = savedAs(*figure, FileFormat::Svg);
+        ASSERT_FALSE(svg.isEmpty());
+        const saved_files::SvgRead read = saved_files::readSvg(svg);
+        EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+        for (const char* text : {"Quartz", "Feldspar", "Rock fragments", "Lithic Arenite", "Dense"})
+            EXPECT_TRUE(read.texts.contains(text)) << text;
+        // Each marker is a shape of its own: a circle, a path or a polygon.
+        const qsizetype images = svg.count("<image"),
+                        paths = svg.count("<circle") + svg.count("<path") + svg.count("<polygon");
+        const QByteArray pdf = savedAs(*figure, FileFormat::Pdf);
+        ASSERT_TRUE(pdf.startsWith("%PDF-"));
+        const qsizetype pdfImages = pdf.count("/Subtype /Image");
+        if (n > limit) {
+            EXPECT_EQ(images, 1);
+            EXPECT_LT(paths, 200);  // grid, axes, ticks, legend: no marker
+            EXPECT_GE(pdfImages, 1);
+            EXPECT_LT(pdf.size(), svg.size() * 4);
+        } else {
+            EXPECT_EQ(images, 0);
+            EXPECT_GE(paths, static_cast<qsizetype>(n));  // one shape per marker
+            EXPECT_EQ(pdfImages, 0);
+        }
+    }
+}
+
+// The markers' image lies where the markers are drawn: the SVG above the
+// limit, drawn again as pixels, looks like the PNG.
+TEST(VectorExport, TheMarkersImageLiesWhereTheMarkersAre) {
+    const auto figure = figureOfPoints(vectorMarkerLimit() + 1);
+    const QByteArray svg = savedAs(*figure, FileFormat::Svg);
+    QSvgRenderer renderer(svg);
+    ASSERT_TRUE(renderer.isValid());
+    QImage drawn(kPlotArea, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(kPlotArea)));
+    painter.end();
+    const QImage raster = opaque(renderAtResolution(*figure, kPlotArea, 100));
+    // The triangle is full of markers in both, and the space beside it white in both.
+    int unlike = 0, inked = 0;
+    for (int y = 0; y < drawn.height(); y += 3)
+        for (int x = 0; x < drawn.width(); x += 3) {
+            const QRgb a = drawn.pixel(x, y), b = raster.pixel(x, y);
+            if (qGray(b) < 200) ++inked;
+            if (std::abs(qRed(a) - qRed(b)) > kLikeTolerance || std::abs(qGreen(a) - qGreen(b)) > kLikeTolerance ||
+                std::abs(qBlue(a) - qBlue(b)) > kLikeTolerance)
+                ++unlike;
+        }
+    EXPECT_GT(inked, 5000);
+    EXPECT_LT(unlike, inked / 10) << unlike << " of " << inked;
 }
 
 }  // namespace
