@@ -47,6 +47,9 @@ constexpr SaveFilter kSaveFilters[] = {
 };
 constexpr const char* kSaveDialogTitle = "Save Diagram As";
 
+// The progress window's text while a diagram is saved.
+constexpr const char* kSavingText = "Saving the diagram to %1";
+
 // The warning when a file could not be written.
 constexpr const char* kNotSavedTitle = "Save Diagram As";
 constexpr const char* kNotSavedText = "The diagram was not saved.\n\n%1 could not be written:\n%2";
@@ -101,9 +104,18 @@ void MainWindow::mySaveDiagram() {
         if (choice.path.isEmpty()) return;  // cancelled: nothing to save, nothing to report
         const FileFormat format = ternary::formatOfName(choice.path).value_or(formatOfFilter(choice.filter));
         setBusy(true);
-        const QString cause = ternary::writeFigure(*figure, choice.path, format, size, kImagePixelsPerInch);
+        // The progress window, with Cancel, shows when the save takes a while;
+        // a cancelled save leaves nothing behind and says nothing.
+        bool cancelled = false;
+        seams_.beginProgress(this, kSaveDialogTitle, QString::fromLatin1(kSavingText).arg(QDir::toNativeSeparators(choice.path)));
+        const QString cause = ternary::writeFigure(*figure, choice.path, format, size, kImagePixelsPerInch,
+                                                   [this, &cancelled](double fraction) {
+                                                       cancelled = cancelled || !seams_.progress(fraction);
+                                                       return !cancelled;
+                                                   });
+        seams_.endProgress();
         setBusy(false);
-        if (cause.isEmpty()) return;
+        if (cause.isEmpty() || cancelled) return;
         const QString shownPath = QDir::toNativeSeparators(choice.path);
         diagnose("mySaveDiagram", "cannot save the diagram to " + shownPath.toStdString() + ": " + cause.toStdString());
         seams_.warn(this, kNotSavedTitle, QString::fromLatin1(kNotSavedText).arg(shownPath, cause));
@@ -114,6 +126,7 @@ void MainWindow::myCopyDiagram() {
     runHandler("myCopyDiagram", [this] {
         if (!shownFigure_) throw std::runtime_error("no diagram is shown");
         const QSize size = shownSize(shownFigureWidget());
+        setBusy(true);
         seams_.copyImage(ternary::renderAtResolution(*shownFigure_, size, kImagePixelsPerInch));
     });
 }
@@ -123,6 +136,7 @@ void MainWindow::myCopyClassification() {
         if (!shownFigure_) throw std::runtime_error("no diagram is shown");
         const diagram::PlottedRows* rows = diagram::plottedRowsOf(*shownFigure_);
         if (!rows) throw std::runtime_error("the diagram holds no table of its rows");
+        setBusy(true);
         seams_.copyText(QString::fromStdString(diagram::classificationTsv(*rows)));
     });
 }
@@ -132,6 +146,7 @@ void MainWindow::myCopyFieldSummary() {
         if (!shownFigure_) throw std::runtime_error("no diagram is shown");
         const diagram::PlottedRows* rows = diagram::plottedRowsOf(*shownFigure_);
         if (!rows) throw std::runtime_error("the diagram holds no table of its rows");
+        setBusy(true);
         seams_.copyText(QString::fromStdString(diagram::fieldSummaryTsv(diagram::fieldSummary(*rows))));
     });
 }

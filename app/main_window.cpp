@@ -324,6 +324,10 @@ void MainWindow::attachMenuBar() {
 // ---- the failure rule -------------------------------------------------------
 
 void MainWindow::runHandler(const char* name, const std::function<void()>& body) {
+    // One handler at a time: while one works (a save drawing its progress),
+    // any command that still reaches the window is dropped.
+    if (handlerRunning_) return;
+    handlerRunning_ = true;
     try {
         body();
     } catch (const std::exception& e) {
@@ -331,6 +335,7 @@ void MainWindow::runHandler(const char* name, const std::function<void()>& body)
     } catch (...) {
         diagnose(name, "unknown error");
     }
+    handlerRunning_ = false;
     setBusy(false);  // a handler that failed while busy must not leave the wait cursor behind
 }
 
@@ -363,7 +368,10 @@ void MainWindow::Triplot_drop_cmd() {
     runHandler("Triplot_drop_cmd", [this] { selection::Triplot_drop_cmd(state_, *this, out_); });
 }
 void MainWindow::btnPlot() {
-    runHandler("btnPlot", [this] { diagram::btnPlot(state_, *this); });
+    runHandler("btnPlot", [this] {
+        setBusy(true);
+        diagram::btnPlot(state_, *this);
+    });
 }
 
 void MainWindow::myQuit() {
@@ -485,11 +493,7 @@ std::string MainWindow::askOpenFileName() {
 void MainWindow::setBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
-    }
+    seams_.showBusy(busy);
 }
 
 // ---- diagram::PlotUi --------------------------------------------------------
@@ -510,6 +514,7 @@ void MainWindow::freshPlotArea() {
 }
 
 void MainWindow::warn(const std::string& title, const std::string& text) {
+    setBusy(false);  // the box waits for the user: no busy pointer over it
     seams_.warn(this, QString::fromStdString(title), QString::fromStdString(text));
 }
 

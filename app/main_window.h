@@ -197,6 +197,7 @@ private:
     void fitDiagramMenu();
     bool closeHooked_ = false;
     bool busy_ = false;
+    bool handlerRunning_ = false;  // runHandler is inside a handler's body
     // The dropped file's path, which myOpen takes in place of the dialog's answer.
     std::optional<QString> droppedPath_;
     std::unique_ptr<ShortcutFilter> shortcuts_;

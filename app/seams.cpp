@@ -1,6 +1,13 @@
 #include "app/seams.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -10,6 +17,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QCloseEvent>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -122,7 +131,87 @@ QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, cons
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+// What the progress window of a long save shows before its text.
+constexpr int kProgressSteps = 1000;
+// The work must have taken this long before the progress window shows.
+constexpr qint64 kProgressDelayMs = 200;
+constexpr int kProgressWidth = 360;
+
 }  // namespace
+
+// The progress window: a text, a bar and Cancel. While it is up, it drops
+// every click, key, shortcut, drop and close meant for any other window of
+// the program (an event filter on the application), so that no other handler
+// can start; its own Cancel and the drawing of every window go on.
+class QtSeams::ProgressWindow final : public QWidget {
+public:
+    ProgressWindow(QWidget* parent, const QString& title, const QString& text)
+        : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+        setWindowTitle(title);
+        setWindowModality(Qt::ApplicationModal);
+        auto* column = new QVBoxLayout(this);
+        column->addWidget(new QLabel(text, this));
+        bar_ = new QProgressBar(this);
+        bar_->setRange(0, kProgressSteps);
+        bar_->setMinimumWidth(kProgressWidth);
+        column->addWidget(bar_);
+        auto* row = new QHBoxLayout();
+        row->addStretch();
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        connect(cancel, &QPushButton::clicked, this, [this] { cancelled_ = true; });
+        row->addWidget(cancel);
+        column->addLayout(row);
+        started_.start();
+        qApp->installEventFilter(this);
+    }
+    ~ProgressWindow() override { qApp->removeEventFilter(this); }
+
+    bool step(double fraction) {
+        bar_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kProgressSteps));
+        if (!isVisible() && started_.elapsed() >= kProgressDelayMs) {
+            show();
+            raise();
+        }
+        if (isVisible()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return !cancelled_;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+        case QEvent::Close: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            const bool ours = widget && (widget == this || isAncestorOf(widget));
+            if (!ours) {
+                event->ignore();
+                return true;  // dropped: no other handler starts while the save works
+            }
+            return false;
+        }
+        default: return false;
+        }
+    }
+    void closeEvent(QCloseEvent* event) override {
+        cancelled_ = true;  // the window's own close button cancels too
+        event->ignore();
+    }
+
+private:
+    QProgressBar* bar_ = nullptr;
+    QElapsedTimer started_;
+    bool cancelled_ = false;
+};
 
 bool QtSeams::askOkCancel(QWidget* parent, const QString& title, const QString& text) {
     return runBox(parent, QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
@@ -167,6 +256,27 @@ Seams::SaveChoice QtSeams::saveFileName(QWidget* parent, const QString& title, c
 void QtSeams::copyImage(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
 
 void QtSeams::copyText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+void QtSeams::showBusy(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtSeams::beginProgress(QWidget* parent, const QString& title, const QString& text) {
+    endProgress();
+    progress_ = new ProgressWindow(parent, title, text);
+}
+
+bool QtSeams::progress(double fraction) { return !progress_ || progress_->step(fraction); }
+
+void QtSeams::endProgress() {
+    delete progress_;
+    progress_ = nullptr;
+}
+
+QtSeams::~QtSeams() { endProgress(); }
 
 void QtSeams::exitProcess(int status) {
     // Echoed diagram types may still sit in the buffers; write them out, then

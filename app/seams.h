@@ -1,6 +1,7 @@
 // The seam between the window's handlers and everything that would hold a test
 // up or reach outside the program: the modal message boxes, the open- and
-// save-file dialogs, the clipboard and ending the process. The program uses
+// save-file dialogs, the clipboard, the busy pointer, the progress window of
+// a long save and ending the process. The program uses
 // QtSeams; tests install a scripted implementation that records each call and
 // returns queued answers.
 #pragma once
@@ -45,6 +46,19 @@ public:
     // Ends the process at once with `status`, after flushing standard output.
     // The real one does not return; a scripted one records the status and returns.
     virtual void exitProcess(int status) = 0;
+
+    // The busy pointer over the program's windows while a handler works that
+    // may take longer than a moment (on, off).
+    virtual void showBusy(bool busy) = 0;
+    // The progress of a long save, drawn from within the work (one thread, no
+    // timers): a small window titled `title` with `text`, a bar and a Cancel
+    // button, shown once the work has taken 0.2 s. progress() moves the bar to
+    // `fraction` (0 to 1) and handles the window's own Cancel, and only that:
+    // every other click, key, shortcut or menu of the program is dropped while
+    // the window is up. It returns false once Cancel was pressed.
+    virtual void beginProgress(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual bool progress(double fraction) = 0;
+    virtual void endProgress() = 0;
 };
 
 class QtSeams final : public Seams {
@@ -58,6 +72,15 @@ public:
     void copyImage(const QImage& image) override;
     void copyText(const QString& text) override;
     [[noreturn]] void exitProcess(int status) override;
+    void showBusy(bool busy) override;
+    void beginProgress(QWidget* parent, const QString& title, const QString& text) override;
+    bool progress(double fraction) override;
+    void endProgress() override;
+    ~QtSeams() override;
+
+private:
+    class ProgressWindow;
+    ProgressWindow* progress_ = nullptr;
 };
 
 }  // namespace velorin::app

@@ -28,19 +28,34 @@ std::string shortest(double v) {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// One table cell, quoted when it holds the separator, a quote or a line break.
+// What a spreadsheet takes for the start of a formula, or turns into one: a
+// text cell beginning with one of these gets a leading apostrophe, which the
+// spreadsheet shows the text behind as text.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+// One text cell: guarded by an apostrophe where it could be taken for a
+// formula, then quoted when it holds the separator, a quote or a line break.
 void cell(std::string& out, std::string_view text, std::string_view special) {
-    if (text.find_first_of(special) == std::string_view::npos) {
+    const bool guarded = !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos;
+    if (!guarded && text.find_first_of(special) == std::string_view::npos) {
         out += text;
         return;
     }
-    out += '"';
+    const bool quoted = text.find_first_of(special) != std::string_view::npos;
+    if (quoted) out += '"';
+    if (guarded) out += '\'';
     for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }
-    out += '"';
+    if (quoted) out += '"';
 }
+
+// A cell of a table line: a text, or a number the program wrote, which stays as written.
+struct TableCell {
+    std::string_view text;
+    bool number = false;
+};
 
 // A number in its shortest exact form, kept in a buffer of its own.
 struct Number {
@@ -57,12 +72,15 @@ std::string table(const PlottedRows& plotted, char separator, std::string_view l
     const std::string_view special(specials, sizeof specials);
     const std::vector<SampleColumn>& samples = plotted.samples();
     std::string out;
-    const auto line = [&](std::initializer_list<std::string_view> cells, const auto& sampleCell) {
+    const auto line = [&](std::initializer_list<TableCell> cells, const auto& sampleCell) {
         bool first = true;
-        for (std::string_view c : cells) {
+        for (const TableCell& c : cells) {
             if (!first) out += separator;
             first = false;
-            cell(out, c, special);
+            if (c.number)
+                out += c.text;
+            else
+                cell(out, c.text, special);
         }
         for (const SampleColumn& column : samples) {
             out += separator;
@@ -71,15 +89,19 @@ std::string table(const PlottedRows& plotted, char separator, std::string_view l
         out += lineEnd;
     };
     const auto& h = plotted.headers();
-    line({"Row", "Series", h[0], h[1], h[2], "Field", "Group"},
+    line({{"Row"}, {"Series"}, {h[0]}, {h[1]}, {h[2]}, {"Field"}, {"Group"}},
          [&](const SampleColumn& column) { cell(out, column.name, special); });
     const std::vector<PlottedRows::Row> rows = plotted.rows();
     out.reserve(out.size() + rows.size() * (kTypicalLineBytes + kTypicalSampleBytes * samples.size()));
     for (const PlottedRows::Row& r : rows) {
         const Number row(r.sheetRow), t(r.t), l(r.l), rr(r.r);
-        line({row.view(), *r.series, t.view(), l.view(), rr.view(),
-              r.field ? std::string_view(r.field->name) : std::string_view(),
-              r.field ? std::string_view(r.field->group) : std::string_view()},
+        line({{row.view(), true},
+              {*r.series},
+              {t.view(), true},
+              {l.view(), true},
+              {rr.view(), true},
+              {r.field ? std::string_view(r.field->name) : std::string_view()},
+              {r.field ? std::string_view(r.field->group) : std::string_view()}},
              [&](const SampleColumn& column) {
                  switch (column.cells.kind(r.rowKey)) {
                  case workbook::CellKind::Empty: break;

@@ -89,13 +89,17 @@ const PlottedRows* plottedRowsOf(const ternary::Figure& figure);
 // shortest exact form; a row outside the triangle, or any row of "Blank
 // Triplot", has an empty field and group.
 // As CSV (RFC 4180: commas, CRLF line ends, fields quoted where they hold a
-// comma, a quote or a line break) ...
+// comma, a quote or a line break; a text that begins with "=", "+", "-", "@",
+// a tab or a carriage return gets a leading apostrophe, so that a spreadsheet
+// shows it as text and never runs it as a formula; numbers are written as
+// they are) ...
 std::string classificationCsv(const PlottedRows& rows);
 // ... and as tab-separated text that pastes into a spreadsheet (the same
 // quoting, with tabs and LF line ends).
 std::string classificationTsv(const PlottedRows& rows);
 
-// One cell of such a table written with `separator`: quoted, its quotes
+// One text cell of such a table written with `separator`: an apostrophe
+// before a text that begins as a formula would, then quoted, its quotes
 // doubled, where it holds the separator, a quote or a line break.
 void appendTableCell(std::string& out, std::string_view text, char separator);
 

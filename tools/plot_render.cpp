@@ -26,15 +26,16 @@
 // write the file) and total_ms (from the start of main to the file written).
 // Exit status: 0 done, 1 a failure or a wrong command line (message on
 // standard error), 2 the sum warning (nothing written).
+#include <QFile>
 #include <QGuiApplication>
 #include <QSize>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,7 @@
 #include "diagram/plot_command.h"
 #include "diagram/templates/template_folder.h"
 #include "app/layout.h"
+#include "platform/files/save_file.h"
 #include "platform/ternary/export.h"
 #include "tools/headless_session.h"
 
@@ -103,16 +105,25 @@ double msSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
-// A table or document written whole or not at all: into a file beside the
-// target, renamed onto it once complete.
-bool writeWhole(const std::string& path, const std::string& text) {
-    const std::string part = path + ".part";
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (out && std::rename(part.c_str(), path.c_str()) == 0) return true;
-    std::remove(part.c_str());
-    return false;
+// "could not write FILE: CAUSE", the file named as given (its bytes as they came).
+std::string notWritten(const std::string& path, const std::string& cause) {
+    return kName + ": could not write " + path + ": " + cause;
+}
+
+// The format a file name (the system's bytes) names by its extension.
+std::optional<velorin::ternary::FileFormat> formatOf(const std::string& path) {
+    return velorin::ternary::formatOfName(QFile::decodeName(path.c_str()));
+}
+
+// The cause when `path` names no format the tool writes, else empty.
+std::string unknownFormat(const std::string& path) {
+    if (formatOf(path)) return {};
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? "the extension " + path.substr(dot) + " names no format that velorin-plot writes"
+                         : std::string("the name has no extension")) +
+           " (it writes .png, .svg and .pdf)";
 }
 
 // The rows the figure's points stand for.
@@ -174,6 +185,10 @@ int main(int argc, char** argv) {
             std::cerr << kName << ": " << r << " is missing\n" << kUsage;
             return 1;
         }
+    if (const std::string cause = unknownFormat(opt["--out"]); !cause.empty()) {
+        std::cerr << notWritten(opt["--out"], cause) << "\n";
+        return 1;
+    }
     QSize size;
     if (!parseSize(opt["--size"], size)) {
         std::cerr << kName << ": --size must be WIDTHxHEIGHT in pixels, such as " << kPlotAreaSize << "\n";
@@ -213,8 +228,12 @@ int main(int argc, char** argv) {
         if (opt.count("--density") || opt.count("--contours")) densities = velorin::diagram::densityOf(figure);
         if (opt.count("--density")) velorin::diagram::drawDensity(figure, densities);
         t = std::chrono::steady_clock::now();
-        if (!velorin::ternary::saveFigure(*session.figure(), QString::fromStdString(opt["--out"]), size)) {
-            std::cerr << kName << ": could not write " << opt["--out"] << "\n";
+        // Names are the system's bytes, passed on as they came: one that is not UTF-8 is written as given.
+        const QString cause = velorin::ternary::writeFigure(
+            *session.figure(), opt["--out"], *formatOf(opt["--out"]), size,
+            velorin::ternary::kPixelsPerInch);
+        if (!cause.isEmpty()) {
+            std::cerr << notWritten(opt["--out"], cause.toStdString()) << "\n";
             return 1;
         }
         const double renderMs = msSince(t);
@@ -225,8 +244,9 @@ int main(int argc, char** argv) {
             {"--contours", [&] { return velorin::diagram::contoursJson(densities); }},
         };
         for (const auto& [option, text] : tables) {
-            if (opt.count(option) && !writeWhole(opt[option], text())) {
-                std::cerr << kName << ": could not write " << opt[option] << "\n";
+            if (!opt.count(option)) continue;
+            if (const std::string cause = velorin::files::saveBytes(opt[option], text()); !cause.empty()) {
+                std::cerr << notWritten(opt[option], cause) << "\n";
                 return 1;
             }
         }

@@ -119,6 +119,10 @@ public:
     void copyImage(const QImage&) override { fail("copy an image"); }
     void copyText(const QString&) override { fail("copy a text"); }
     void exitProcess(int status) override { std::_Exit(status); }
+    void showBusy(bool) override {}
+    void beginProgress(QWidget*, const QString&, const QString&) override {}
+    bool progress(double) override { return true; }
+    void endProgress() override {}
 
 private:
     [[noreturn]] static void fail(const QString& text) {

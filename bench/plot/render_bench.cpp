@@ -12,8 +12,13 @@
 //   read_ms (open, list, read the sheet, copy the four columns) at most 1.5
 //   times the floor at 100,000 rows and 2.0 times at 1,000,000 rows; the
 //   whole plot-render process at most 3.5 times the floor at 1,000,000 rows.
-// Exits non-zero when a bar is missed. The workbooks are made once by
+// Then, on the 1,000,000-row workbook, the diagram saved by plot-render as
+// PNG, SVG and PDF (3 runs each, medians): the time to draw and write the
+// file (render_ms), the file's size and the process's peak memory, each beside
+// its bar (SVG and PDF at most 2 s, 25 MB and a peak of 250 MB; PNG is shown
+// for comparison). Exits non-zero when a bar is missed. The workbooks are made once by
 // `workbook_bench --make-xlsx` into $VELORIN_BENCH_CACHE or /tmp/velorin-bench.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +43,12 @@ namespace {
 constexpr double kReadBar100k = 1.5;
 constexpr double kReadBar1m = 2.0;
 constexpr double kProcessBar1m = 3.5;
+// The bars of a vector export of 1,000,000 points.
+constexpr double kExportBarMs = 2000;
+constexpr double kExportBarMB = 25;
+constexpr double kExportPeakBarMB = 250;
+constexpr std::size_t kExportRows = 1000000;
+constexpr int kExportReps = 3;
 
 const char* const kSheetPart = "xl/worksheets/sheet1.xml";
 
@@ -55,6 +66,7 @@ double median(std::vector<double> v) {
 struct Render {
     std::map<std::string, double> ms;
     double wallMs = 0;
+    double peakMB = 0;  // the process's peak resident memory
     bool ok = false;
 };
 
@@ -78,8 +90,10 @@ Render runPlotRender(const std::string& workbook, const std::string& out) {
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) json.append(buf, static_cast<std::size_t>(n));
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     r.wallMs = msSince(start);
+    r.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     for (const char* key : {"start_ms", "read_ms", "merge_test_ms", "draw_ms", "render_ms"}) {
         const std::size_t at = json.find(std::string("\"") + key + "\": ");
@@ -136,5 +150,36 @@ int main(int argc, char** argv) {
         "%.1f x at 1,000,000: %s\n",
         kReadBar100k, kReadBar1m, kProcessBar1m, met ? "met" : "MISSED");
     std::remove(out.c_str());
+
+    // Saving a million points in each format.
+    const std::string workbook = velorin::bench::rowsWorkbook(kExportRows);
+    std::printf("\n%9s %7s %12s %14s %12s\n", "format", "rows", "render ms", "file MB", "peak MB");
+    for (const char* format : {"png", "svg", "pdf"}) {
+        const std::string file = (fs::temp_directory_path() / (std::string("velorin-export-bench.") + format)).string();
+        std::vector<double> renderMs, sizeMB, peakMB;
+        for (int i = 0; i < kExportReps; ++i) {
+            const Render r = runPlotRender(workbook, file);
+            if (!r.ok) {
+                std::fprintf(stderr, "plot-render failed to write %s\n", file.c_str());
+                return 1;
+            }
+            renderMs.push_back(r.ms.at("render_ms"));
+            sizeMB.push_back(static_cast<double>(fs::file_size(file)) / 1e6);
+            peakMB.push_back(r.peakMB);
+        }
+        std::remove(file.c_str());
+        const double ms = median(renderMs), mb = median(sizeMB), peak = median(peakMB);
+        const bool vector = std::strcmp(format, "png") != 0;
+        if (vector) {
+            met = met && ms <= kExportBarMs && mb <= kExportBarMB && peak <= kExportPeakBarMB;
+            std::printf("%9s %7zu %6.0f (%4.0f) %7.1f (%4.0f) %5.0f (%4.0f)\n", format, kExportRows, ms, kExportBarMs, mb,
+                        kExportBarMB, peak, kExportPeakBarMB);
+        } else {
+            std::printf("%9s %7zu %6.0f %5s %7.1f %6s %5.0f\n", format, kExportRows, ms, "", mb, "", peak);
+        }
+        std::fflush(stdout);
+    }
+    std::printf("bars (in brackets): SVG and PDF of 1,000,000 points at most %.0f ms, %.0f MB, a peak of %.0f MB: %s\n",
+                kExportBarMs, kExportBarMB, kExportPeakBarMB, met ? "all met" : "MISSED");
     return met ? 0 : 1;
 }

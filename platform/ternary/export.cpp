@@ -1,14 +1,16 @@
 #include "platform/ternary/export.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <cmath>
+#include <string>
 
+#include "platform/files/save_file.h"
 #include "platform/ternary/figure.h"
 
 namespace velorin::ternary {
@@ -31,15 +33,28 @@ constexpr int kPngQuality = 60;
 // What WholeWrites holds before it writes to the file: few system calls for
 // the many small writes of the PDF writer, little memory for large drawings.
 constexpr qsizetype kHeldBytes = 1 << 16;
+// The size at which the progress of writing shows half way: about that of a
+// diagram of many points.
+constexpr double kTypicalFileBytes = 4e6;
 
-// Hands what is written to it on to a file in full. A file device reports a
-// write that the system cut short (a disk that fills up on the way) only when
-// the rest is tried, and the SVG, PDF and PNG writers never try it; here the
-// rest is tried, and the first failure is kept with its cause.
+// Hands what the SVG, PDF and PNG writers write on to a save file, in pieces
+// of kHeldBytes: few system calls for the many small writes of the PDF
+// writer, little memory for large drawings. The writers do not check every
+// write; the first failure is kept with its cause.
 class WholeWrites final : public QIODevice {
 public:
-    explicit WholeWrites(QFileDevice& file) : file_(file) {
+    // `progress` hears of each piece written, with the share of the work
+    // done: from `from` on, nearing 1 as the file grows (its final size is
+    // not known before it is written).
+    WholeWrites(files::SaveFile& file, const SaveProgress& progress) : file_(file), progress_(progress) {
         QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    void setProgressFrom(double from) { from_ = from; }
+    // Tells `progress` of `fraction`; false, and the writes fail, once it answers false.
+    bool report(double fraction) {
+        if (!progress_ || !cause_.isEmpty()) return cause_.isEmpty();
+        if (!progress_(fraction)) cause_ = QStringLiteral("cancelled");
+        return cause_.isEmpty();
     }
 
     // Writes out what is held. Empty when everything reached the file, else why not.
@@ -59,20 +74,19 @@ protected:
 
 private:
     void writeHeld() {
-        qsizetype done = 0;
-        while (done < held_.size() && cause_.isEmpty()) {
-            const qint64 n = file_.write(held_.constData() + done, held_.size() - done);
-            if (n > 0) {
-                done += n;
-            } else {
-                cause_ = file_.error() != QFileDevice::NoError ? file_.errorString()
-                                                               : QStringLiteral("the file could not be written");
-            }
+        if (cause_.isEmpty() && !held_.isEmpty()) {
+            const std::string cause = file_.write(std::string_view(held_.constData(), static_cast<std::size_t>(held_.size())));
+            if (!cause.empty()) cause_ = QString::fromLocal8Bit(cause);
+            written_ += static_cast<double>(held_.size());
+            report(from_ + (1 - from_) * written_ / (written_ + kTypicalFileBytes));
         }
         held_.clear();
     }
 
-    QFileDevice& file_;
+    files::SaveFile& file_;
+    const SaveProgress& progress_;
+    double from_ = 0;
+    double written_ = 0;
     QByteArray held_;
     QString cause_;
 };
@@ -138,29 +152,39 @@ QImage renderAtResolution(const Figure& figure, QSize size, double pixelsPerInch
     return image;
 }
 
-QString writeFigure(const Figure& figure, const QString& path, FileFormat format, QSize size, double pixelsPerInch) {
+QString writeFigure(const Figure& figure, const std::string& path, FileFormat format, QSize size, double pixelsPerInch,
+                    const SaveProgress& progress) {
     size = size.expandedTo(QSize(1, 1));
-    // QSaveFile writes to a temporary file in the same folder and renames it
-    // over `path` on commit(); uncommitted, it removes the temporary file. It
-    // is unbuffered because a write that fails only when commit() empties its
-    // buffer still lets commit() rename the cut-off file into place.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-    WholeWrites out(file);
+    files::SaveFile file;
+    if (const std::string cause = file.open(path); !cause.empty()) return QString::fromLocal8Bit(cause);
+    WholeWrites out(file, progress);
     bool drawn = false;
-    switch (format) {
-    case FileFormat::Png: drawn = renderAtResolution(figure, size, pixelsPerInch).save(&out, "PNG", kPngQuality); break;
-    case FileFormat::Svg: drawn = drawSvg(figure, out, size); break;
-    case FileFormat::Pdf: drawn = drawPdf(figure, out, size); break;
+    if (out.report(0)) {
+        switch (format) {
+        case FileFormat::Png: {
+            const QImage image = renderAtResolution(figure, size, pixelsPerInch);
+            out.setProgressFrom(0.5);
+            drawn = out.report(0.5) && image.save(&out, "PNG", kPngQuality);
+            break;
+        }
+        case FileFormat::Svg: drawn = drawSvg(figure, out, size); break;
+        case FileFormat::Pdf: drawn = drawPdf(figure, out, size); break;
+        }
     }
     QString cause = out.finish();
+    if (cause.isEmpty() && !out.report(1)) cause = out.finish();
     if (cause.isEmpty() && !drawn) cause = QStringLiteral("the figure could not be drawn");
     if (!cause.isEmpty()) {
-        file.cancelWriting();
+        file.cancel();
         return cause;
     }
-    if (!file.commit()) return file.errorString();
+    if (const std::string failed = file.commit(); !failed.empty()) return QString::fromLocal8Bit(failed);
     return {};
+}
+
+QString writeFigure(const Figure& figure, const QString& path, FileFormat format, QSize size, double pixelsPerInch,
+                    const SaveProgress& progress) {
+    return writeFigure(figure, QFile::encodeName(path).toStdString(), format, size, pixelsPerInch, progress);
 }
 
 bool saveFigure(const Figure& figure, const QString& path, QSize size) {

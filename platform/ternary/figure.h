@@ -25,6 +25,8 @@ class QImage;
 
 namespace velorin::ternary {
 
+class Figure;
+
 struct Triple {
     double t = 0, l = 0, r = 0;
 };
@@ -52,6 +54,12 @@ Triple normalised(Triple triple);
 // The triple's point in the plane frame: x = r + t/2, y = t*sqrt(3)/2, with
 // the left corner at (0, 0), the right corner at (1, 0), y pointing up.
 QPointF framePoint(Triple triple);
+// On vector devices (SVG, PDF) the markers of a figure of more than
+// vectorMarkerLimit() points are drawn as one image at 300 pixels per inch
+// under the vector grid, template, axes, texts and legend; up to it each
+// marker is a vector shape. Raster devices stamp them at their own resolution.
+std::size_t vectorMarkerLimit();
+bool markerImageFor(const Figure& figure);
 // A CSS colour keyword or "#rrggbb"; black for a name it does not know.
 QColor namedColour(const QString& name);
 

@@ -36,6 +36,15 @@ constexpr double kClosedLineWidthPt = 1.5;
 constexpr double kClosedLineCasingPt = 0.9;
 // Dash and gap of "dashed", in line widths.
 constexpr double kDash = 3.7, kDashGap = 1.6;
+// Vector devices (SVG, PDF) draw each marker as a true shape up to this many
+// points. Above it the markers go in as one image at kMarkerImagePixelsPerInch
+// under the vector grid, template, axes, texts and legend: a million vector
+// markers make a PDF of about 90 MB that takes 18 s to write and long to
+// open, while the image keeps the file near a few MB whatever the count. At
+// 20,000 points of ordinary size the markers cover most of the triangle, and
+// one marker can no longer be told from its neighbours anyway.
+constexpr std::size_t kVectorMarkerLimit = 20000;
+constexpr double kMarkerImagePixelsPerInch = 300;
 // The legend's frame.
 constexpr double kLegendCornerPt = 2;  // rounding of the frame
 const QColor kLegendEdge(0xcc, 0xcc, 0xcc);
@@ -49,6 +58,18 @@ std::pair<QPointF, QPointF> gridLine(int axis, double v) {
 }
 
 bool isFinite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+
+}  // namespace
+
+bool markerImageFor(const Figure& figure) {
+    std::size_t points = 0;
+    for (std::size_t k = 0; k < figure.pointSetCount(); ++k) points += figure.pointSetFramePoints(k).size() / 2;
+    return points > kVectorMarkerLimit;
+}
+
+std::size_t vectorMarkerLimit() { return kVectorMarkerLimit; }
+
+namespace {
 
 // The font is set at a whole pixel size and scaled to the text's exact one,
 // which the font engine then renders at, on raster and vector devices alike.
@@ -88,7 +109,8 @@ private:
     void paintGrid();
     void paintMarkers();
     void paintVectorMarkers();
-    void stampMarkers(MarkerLayer& layer, double dx, double dy) const;
+    void paintMarkerImage();
+    void stampMarkers(MarkerLayer& layer, double dx, double dy, double kx, double ky) const;
     void paintSegments();
     void paintClosedLines();
     void paintAxes();
@@ -145,7 +167,11 @@ void Figure::PlanPainter::paintMarkers() {
     const bool raster = painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster &&
                         dt.type() <= QTransform::TxScale && dt.m11() > 0 && dt.m22() > 0;
     if (!raster) {
-        paintVectorMarkers();
+        if (markerImageFor(figure_)) {
+            paintMarkerImage();
+        } else {
+            paintVectorMarkers();
+        }
         return;
     }
     bool any = false;
@@ -157,7 +183,7 @@ void Figure::PlanPainter::paintMarkers() {
         painter_.compositionMode() == QPainter::CompositionMode_SourceOver &&
         (image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32)) {
         MarkerLayer layer(*image);
-        stampMarkers(layer, dt.dx(), dt.dy());
+        stampMarkers(layer, dt.dx(), dt.dy(), dt.m11(), dt.m22());
         return;
     }
     // Other raster devices: a transparent layer at device resolution, laid
@@ -165,8 +191,22 @@ void Figure::PlanPainter::paintMarkers() {
     const double kx = dt.m11(), ky = dt.m22();
     MarkerLayer layer(static_cast<int>(std::ceil(size_.width() * kx)),
                       static_cast<int>(std::ceil(size_.height() * ky)));
-    stampMarkers(layer, 0, 0);
+    stampMarkers(layer, 0, 0, kx, ky);
     painter_.drawImage(QRectF(0, 0, layer.image().width() / kx, layer.image().height() / ky), layer.image());
+}
+
+// Many points on a vector device: the markers stamped into one transparent
+// image at kMarkerImagePixelsPerInch, laid in where the markers go; lossless,
+// so that the file holds the pixels as stamped.
+void Figure::PlanPainter::paintMarkerImage() {
+    const double k = kMarkerImagePixelsPerInch / kPixelsPerInch;
+    MarkerLayer layer(static_cast<int>(std::ceil(size_.width() * k)), static_cast<int>(std::ceil(size_.height() * k)));
+    stampMarkers(layer, 0, 0, k, k);
+    painter_.save();
+    painter_.setRenderHint(QPainter::LosslessImageRendering);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter_.drawImage(QRectF(0, 0, layer.image().width() / k, layer.image().height() / k), layer.image());
+    painter_.restore();
 }
 
 // Vector devices get one true shape per marker.
@@ -185,11 +225,10 @@ void Figure::PlanPainter::paintVectorMarkers() {
 }
 
 // Every point set's stamp into `layer`, whose pixel (0, 0) lies at (dx, dy)
-// of the device. Sets alike in colour, shape and width share one stamp: with
-// one series per sample there are thousands of sets but few stamps.
-void Figure::PlanPainter::stampMarkers(MarkerLayer& layer, double dx, double dy) const {
-    const QTransform& dt = painter_.deviceTransform();
-    const double kx = dt.m11(), ky = dt.m22();
+// of the device, at kx and ky layer pixels per figure pixel. Sets alike in
+// colour, shape and width share one stamp: with one series per sample there
+// are thousands of sets but few stamps.
+void Figure::PlanPainter::stampMarkers(MarkerLayer& layer, double dx, double dy, double kx, double ky) const {
     std::map<std::tuple<QRgb, MarkerShape, double>, MarkerStamp> stamps;
     for (const PointSet& s : figure_.pointSets_) {
         if (s.xy.empty()) continue;

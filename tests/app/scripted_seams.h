@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <deque>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "app/seams.h"
@@ -29,28 +31,44 @@ public:
     };
 
     std::vector<Call> calls;
+    // Every call in order, the busy pointer and the progress window's among
+    // them: "ask", "warn", "inform", "open dialog", "save dialog", "copy image",
+    // "copy text", "busy on", "busy off", "progress" (its beginning), "exit".
+    std::vector<std::string> events;
     std::vector<Exit> exits;
     std::deque<bool> answers;            // for the two questions; an empty queue answers no
     std::deque<QString> fileNames;       // for the open-file dialog; empty queue = cancel
     std::deque<SaveChoice> saveChoices;  // for the save-file dialog; empty queue = cancel
     QPointer<QWidget> window;            // whose visibility exitProcess records
+    bool busy = false;                   // the busy pointer, as last set
+    std::vector<double> fractions;       // each progress() of the progress window shown now or last
+    bool progressShown = false;          // between beginProgress and endProgress
+    QString progressTitle, progressText;
+    // Answers each progress(); none answers "go on". A test may start other
+    // commands from here, as a user would while the save works.
+    std::function<bool(double)> onProgress;
 
     bool askOkCancel(QWidget*, const QString& title, const QString& text) override {
         calls.push_back({Kind::OkCancel, title, text});
+        events.push_back("ask");
         return next();
     }
     bool askYesNo(QWidget*, const QString& title, const QString& text) override {
         calls.push_back({Kind::YesNo, title, text});
+        events.push_back("ask");
         return next();
     }
     void warn(QWidget*, const QString& title, const QString& text) override {
         calls.push_back({Kind::Warn, title, text});
+        events.push_back("warn");
     }
     void inform(QWidget*, const QString& title, const QString& text) override {
         calls.push_back({Kind::Inform, title, text});
+        events.push_back("inform");
     }
     QString openFileName(QWidget*) override {
         calls.push_back({Kind::OpenFile, {}, {}});
+        events.push_back("open dialog");
         if (fileNames.empty()) return {};
         QString f = fileNames.front();
         fileNames.pop_front();
@@ -58,14 +76,40 @@ public:
     }
     SaveChoice saveFileName(QWidget*, const QString& title, const QStringList& filters) override {
         calls.push_back({Kind::SaveFile, title, filters.join(";;")});
+        events.push_back("save dialog");
         if (saveChoices.empty()) return {};
         SaveChoice c = saveChoices.front();
         saveChoices.pop_front();
         return c;
     }
-    void copyImage(const QImage& image) override { calls.push_back({Kind::CopyImage, {}, {}, image}); }
-    void copyText(const QString& text) override { calls.push_back({Kind::CopyText, {}, text}); }
-    void exitProcess(int status) override { exits.push_back({status, window && window->isVisible()}); }
+    void copyImage(const QImage& image) override {
+        calls.push_back({Kind::CopyImage, {}, {}, image});
+        events.push_back("copy image");
+    }
+    void copyText(const QString& text) override {
+        calls.push_back({Kind::CopyText, {}, text});
+        events.push_back("copy text");
+    }
+    void exitProcess(int status) override {
+        exits.push_back({status, window && window->isVisible()});
+        events.push_back("exit");
+    }
+    void showBusy(bool on) override {
+        events.push_back(on ? "busy on" : "busy off");
+        busy = on;
+    }
+    void beginProgress(QWidget*, const QString& title, const QString& text) override {
+        events.push_back("progress");
+        progressShown = true;
+        progressTitle = title;
+        progressText = text;
+        fractions.clear();
+    }
+    bool progress(double fraction) override {
+        fractions.push_back(fraction);
+        return !onProgress || onProgress(fraction);
+    }
+    void endProgress() override { progressShown = false; }
 
 private:
     bool next() {

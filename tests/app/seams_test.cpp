@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -393,4 +395,51 @@ TEST(QtSeamsDeathTest, ExitEndsAtOnceWithTheStatusAndLosesNoEchoedLine) {
 }
 
 }  // namespace
+// The real progress window: hidden for the first 0.2 s of work, then shown;
+// while it is up a click on any other window is dropped and its own Cancel
+// is taken; the busy pointer is the application's wait cursor.
+TEST(QtSeamsProgress, ShowsAfterAMomentTakesOnlyItsOwnCancelAndGoesAtTheEnd) {
+    QtSeams seams;
+    QWidget other;
+    auto* button = new QPushButton(QStringLiteral("Plot"), &other);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    other.show();
+
+    seams.showBusy(true);
+    EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+              Qt::WaitCursor);
+    seams.beginProgress(&other, QStringLiteral("Save Diagram As"), QStringLiteral("Saving"));
+    EXPECT_TRUE(seams.progress(0));
+    const auto shownProgress = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QLatin1String("Save Diagram As")) return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    EXPECT_EQ(shownProgress(), nullptr) << "not before the work has taken a moment";
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 250) {
+    }
+    EXPECT_TRUE(seams.progress(0.3));
+    QWidget* window = shownProgress();
+    ASSERT_NE(window, nullptr);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0) << "no other command while the save works";
+    EXPECT_TRUE(seams.progress(0.5));
+    QPushButton* cancel = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Cancel")) cancel = b;
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(seams.progress(0.6));
+    seams.endProgress();
+    EXPECT_EQ(shownProgress(), nullptr);
+    seams.showBusy(false);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1) << "commands work again afterwards";
+}
+
 }  // namespace velorin::app

@@ -238,6 +238,7 @@ TEST(FailureRule, AFailingHandlerPrintsOneLineKeepsItsChangesAndTheWindowGoesOn)
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(w.win->Apex_dropdown->displayedText(), QString("changed"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no wait cursor left behind";
+    EXPECT_FALSE(w.seams.busy) << "no busy pointer left behind";
     EXPECT_TRUE(w.win->isVisible());
 
     w.err.str("");

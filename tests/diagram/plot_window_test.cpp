@@ -3,8 +3,11 @@
 // which saves and copies what the plot area shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -459,6 +462,126 @@ TEST_F(DiagramMenu, AFileThatCannotBeWrittenIsReportedOnceAndLeavesNothingBehind
     EXPECT_TRUE(saved_files::folderListing(dir.filePath("locked")).isEmpty());
     save(dir.filePath("diagram.png"), kPngFilter);
     EXPECT_TRUE(QFile::exists(dir.filePath("diagram.png")));
+}
+
+// The seam's events from `from` on.
+std::vector<std::string> eventsFrom(const std::vector<std::string>& events, std::size_t from) {
+    return std::vector<std::string>(events.begin() + static_cast<std::ptrdiff_t>(from), events.end());
+}
+
+TEST_F(DiagramMenu, EachEntryThatWorksShowsTheBusyPointerWhileItWorksAndNotOverItsDialog) {
+    const struct {
+        const char* entry;
+        std::vector<std::string> kinds;
+    } cases[] = {
+        {"Copy Diagram", {"busy on", "copy image", "busy off"}},
+        {"Copy Classification", {"busy on", "copy text", "busy off"}},
+        {"Copy Field Summary", {"busy on", "copy text", "busy off"}},
+        {"Save Diagram As...", {"save dialog", "busy on", "progress", "busy off"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::size_t from = w.seams.events.size();
+        if (std::string(c.entry) == "Save Diagram As...")
+            save(dir.filePath("busy.png"), kPngFilter);
+        else
+            trigger(c.entry);
+        EXPECT_EQ(eventsFrom(w.seams.events, from), c.kinds);
+        EXPECT_FALSE(w.seams.busy);
+    }
+    // Plot too, and the sum warning comes up without the busy pointer over it.
+    std::size_t from = w.seams.events.size();
+    press();
+    EXPECT_EQ(eventsFrom(w.seams.events, from), (std::vector<std::string>{"busy on", "busy off"}));
+    choose("Percent");
+    from = w.seams.events.size();
+    press();
+    EXPECT_EQ(eventsFrom(w.seams.events, from), (std::vector<std::string>{"busy on", "busy off", "warn"}));
+    EXPECT_FALSE(w.seams.busy);
+}
+
+TEST_F(DiagramMenu, ASaveReportsItsProgressFromStartToEnd) {
+    for (const char* name : {"p.png", "p.svg", "p.pdf"}) {
+        SCOPED_TRACE(name);
+        save(dir.filePath(name), kPngFilter);
+        EXPECT_TRUE(QFile::exists(dir.filePath(name)));
+        EXPECT_FALSE(w.seams.progressShown);
+        EXPECT_EQ(w.seams.progressTitle, "Save Diagram As");
+        EXPECT_TRUE(w.seams.progressText.contains(dir.filePath(name))) << w.seams.progressText.toStdString();
+        const std::vector<double>& f = w.seams.fractions;
+        ASSERT_GE(f.size(), 2u);
+        EXPECT_EQ(f.front(), 0);
+        EXPECT_EQ(f.back(), 1);
+        EXPECT_TRUE(std::is_sorted(f.begin(), f.end()));
+    }
+}
+
+// Cancel pressed at each point where the progress window takes it, in each
+// format: nothing new in the folder, an earlier file as it was, no warning,
+// no diagnostic.
+TEST_F(DiagramMenu, ACancelledSaveLeavesNothingBehindAndSaysNothing) {
+    for (const char* name : {"c.png", "c.svg", "c.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(name);
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        w.seams.onProgress = nullptr;
+        const QString probe = dir.filePath(QStringLiteral("probe.") + QFileInfo(path).suffix());
+        save(probe, kPngFilter);  // how many times a save of this diagram in this format asks
+        QFile::remove(probe);
+        const std::size_t asks = w.seams.fractions.size();
+        ASSERT_GE(asks, 2u);
+        const QStringList before = saved_files::folderListing(dir.path());
+        for (std::size_t cancelAt = 1; cancelAt <= asks; ++cancelAt) {
+            SCOPED_TRACE(cancelAt);
+            std::size_t asked = 0;
+            w.seams.onProgress = [&](double) { return ++asked < cancelAt; };
+            save(path, kPngFilter);
+            EXPECT_EQ(asked, cancelAt) << "the save stops at Cancel";
+            EXPECT_EQ(saved_files::folderListing(dir.path()), before);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("earlier"));
+            EXPECT_FALSE(w.seams.progressShown);
+            EXPECT_FALSE(w.seams.busy);
+        }
+        w.seams.onProgress = nullptr;
+    }
+    EXPECT_TRUE(callsOf(Kind::Warn).empty());
+    EXPECT_EQ(w.err.str(), "");
+}
+
+// While a save works, every other command that reaches the window is dropped.
+TEST_F(DiagramMenu, WhileASaveWorksNoOtherCommandStarts) {
+    bool tried = false;
+    w.seams.onProgress = [&](double) {
+        if (!tried) {
+            tried = true;
+            trigger("Copy Diagram");
+            trigger("Copy Classification");
+            win.btnPlot();
+            win.myAbt();
+            win.myOpen();
+            w.seams.saveChoices.push_back({dir.filePath("second.png"), kPngFilter});
+            win.mySaveDiagram();
+        }
+        return true;
+    };
+    const std::size_t from = w.seams.events.size();
+    save(dir.filePath("first.png"), kPngFilter);
+    w.seams.onProgress = nullptr;
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(eventsFrom(w.seams.events, from),
+              (std::vector<std::string>{"save dialog", "busy on", "progress", "busy off"}));
+    EXPECT_TRUE(QFile::exists(dir.filePath("first.png")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("second.png")));
+    w.seams.saveChoices.clear();
+    // Afterwards every command works again.
+    trigger("Copy Diagram");
+    EXPECT_EQ(callsOf(Kind::CopyImage).size(), 1u);
 }
 
 TEST_F(DiagramMenu, CopyDiagramPutsTheShownDiagramOnTheClipboardAt300PixelsPerInch) {

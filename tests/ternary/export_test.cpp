@@ -7,17 +7,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/files/save_file.h"
 #include "platform/ternary/figure.h"
 #include "tests/app/saved_files.h"
 #include "tests/ternary/figure_test_support.h"
@@ -229,6 +238,166 @@ TEST(WriteFigure, AFailureLeavesNoPartOfTheFileAndAnEarlierOneAsItWas) {
             QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
     }
+}
+
+}  // namespace
+}  // namespace velorin::ternary
+
+namespace velorin::ternary {
+namespace {
+
+std::uint64_t gNextName = 0;
+std::uint64_t countingNames() { return ++gNextName; }
+
+// A figure saved where links wait at the temporary names the save would draw
+// first (the name source scripted) leaves the files they lead to untouched;
+// a figure saved under a name that is itself a link keeps the link and
+// replaces the file it leads to. In every format.
+TEST(WriteFigure, NeverWritesThroughALinkAtATemporaryNameAndReplacesTheFileALinkedTargetLeadsTo) {
+    const auto figure = sampleFigure();
+    const files::NameSource previous = files::setNameSource(&countingNames);
+    for (const FileFormat format : {FileFormat::Png, FileFormat::Svg, FileFormat::Pdf}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string folder = QFile::encodeName(dir.path()).toStdString();
+        const std::string victim = folder + "/victim";
+        {
+            QFile file(dir.filePath("victim"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("keep me");
+        }
+        gNextName = 0;
+        for (std::uint64_t bits = 1; bits <= 20; ++bits)
+            ASSERT_EQ(::symlink(victim.c_str(), files::temporaryNameFor(folder + "/out", bits).c_str()), 0);
+        const QStringList planted = saved_files::folderListing(dir.path());
+        ASSERT_EQ(writeFigure(*figure, folder + "/out", format, kPlotArea, 100), QString());
+        EXPECT_EQ(contentsOf(dir.filePath("victim")), QByteArray("keep me"));
+        QStringList expected = planted + QStringList{"out"};
+        expected.sort();
+        QStringList after = saved_files::folderListing(dir.path());
+        after.sort();
+        EXPECT_EQ(after.join(' ').toStdString(), expected.join(' ').toStdString());
+        EXPECT_FALSE(QFileInfo(dir.filePath("out")).isSymLink());
+
+        // A target that is a link: the link stays, the file it leads to is the figure.
+        ASSERT_EQ(::symlink("victim", (folder + "/linked").c_str()), 0);
+        ASSERT_EQ(writeFigure(*figure, folder + "/linked", format, kPlotArea, 100), QString());
+        EXPECT_TRUE(QFileInfo(dir.filePath("linked")).isSymLink());
+        EXPECT_EQ(contentsOf(dir.filePath("victim")), contentsOf(dir.filePath("out")));
+    }
+    files::setNameSource(previous);
+}
+
+TEST(WriteFigure, ANameThatIsNotUtf8IsWrittenExactlyAsGiven) {
+    const auto figure = sampleFigure();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const std::string name = folder + "/diagram\xff.png";
+    ASSERT_EQ(writeFigure(*figure, name, FileFormat::Png, kPlotArea, 100), QString());
+    struct stat st{};
+    EXPECT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+    EXPECT_NE(::stat((folder + "/diagram\xef\xbf\xbd.png").c_str(), &st), 0);  // not under U+FFFD
+}
+
+}  // namespace
+}  // namespace velorin::ternary
+
+namespace velorin::ternary {
+namespace {
+
+// `n` points spread over the triangle, in one set.
+std::shared_ptr<Figure> figureOfPoints(std::size_t n) {
+    auto f = std::make_shared<Figure>(13, 10);
+    std::vector<double> t(n), l(n), r(n);
+    std::uint32_t x = 12345;
+    const auto next = [&] {
+        x = x * 1664525u + 1013904223u;
+        return (x >> 8) / double(1u << 24);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        double a = next(), b = next();
+        if (a + b > 1) a = 1 - a, b = 1 - b;
+        t[i] = a;
+        l[i] = b;
+        r[i] = 1 - a - b;
+    }
+    f->drawPointSet(t, l, r, "Dense", 40);
+    f->setAxisTitles("Quartz", "Feldspar", "Rock fragments", 12);
+    f->placeText({0.3, 0.35, 0.35}, "Lithic Arenite", "blue", 12, 0.5, 0, Anchor::Centred);
+    f->showGrid(true, true, 0.6);
+    f->showLegend();
+    return f;
+}
+
+QByteArray savedAs(const Figure& figure, FileFormat format) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    if (!writeFigure(figure, path, format, kPlotArea, 300).isEmpty()) return {};
+    return contentsOf(path);
+}
+
+// Up to the limit every marker of an SVG or PDF is a shape of its own; above
+// it the markers are one image, and the texts, grid and legend stay vectors.
+TEST(VectorExport, ManyPointsGoInAsOneImageUnderVectorTextsAndFewAsShapes) {
+    const std::size_t limit = vectorMarkerLimit();
+    EXPECT_EQ(limit, 20000u);
+    for (const std::size_t n : {limit, limit + 1}) {
+        SCOPED_TRACE(n);
+        const auto figure = figureOfPoints(n);
+        EXPECT_EQ(markerImageFor(*figure), n > limit);
+        const QByteArray svg = savedAs(*figure, FileFormat::Svg);
+        ASSERT_FALSE(svg.isEmpty());
+        const saved_files::SvgRead read = saved_files::readSvg(svg);
+        EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+        for (const char* text : {"Quartz", "Feldspar", "Rock fragments", "Lithic Arenite", "Dense"})
+            EXPECT_TRUE(read.texts.contains(text)) << text;
+        // Each marker is a shape of its own: a circle, a path or a polygon.
+        const qsizetype images = svg.count("<image"),
+                        paths = svg.count("<circle") + svg.count("<path") + svg.count("<polygon");
+        const QByteArray pdf = savedAs(*figure, FileFormat::Pdf);
+        ASSERT_TRUE(pdf.startsWith("%PDF-"));
+        const qsizetype pdfImages = pdf.count("/Subtype /Image");
+        if (n > limit) {
+            EXPECT_EQ(images, 1);
+            EXPECT_LT(paths, 200);  // grid, axes, ticks, legend: no marker
+            EXPECT_GE(pdfImages, 1);
+            EXPECT_LT(pdf.size(), svg.size() * 4);
+        } else {
+            EXPECT_EQ(images, 0);
+            EXPECT_GE(paths, static_cast<qsizetype>(n));  // one shape per marker
+            EXPECT_EQ(pdfImages, 0);
+        }
+    }
+}
+
+// The markers' image lies where the markers are drawn: the SVG above the
+// limit, drawn again as pixels, looks like the PNG.
+TEST(VectorExport, TheMarkersImageLiesWhereTheMarkersAre) {
+    const auto figure = figureOfPoints(vectorMarkerLimit() + 1);
+    const QByteArray svg = savedAs(*figure, FileFormat::Svg);
+    QSvgRenderer renderer(svg);
+    ASSERT_TRUE(renderer.isValid());
+    QImage drawn(kPlotArea, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(kPlotArea)));
+    painter.end();
+    const QImage raster = opaque(renderAtResolution(*figure, kPlotArea, 100));
+    // The triangle is full of markers in both, and the space beside it white in both.
+    int unlike = 0, inked = 0;
+    for (int y = 0; y < drawn.height(); y += 3)
+        for (int x = 0; x < drawn.width(); x += 3) {
+            const QRgb a = drawn.pixel(x, y), b = raster.pixel(x, y);
+            if (qGray(b) < 200) ++inked;
+            if (std::abs(qRed(a) - qRed(b)) > kLikeTolerance || std::abs(qGreen(a) - qGreen(b)) > kLikeTolerance ||
+                std::abs(qBlue(a) - qBlue(b)) > kLikeTolerance)
+                ++unlike;
+        }
+    EXPECT_GT(inked, 5000);
+    EXPECT_LT(unlike, inked / 10) << unlike << " of " << inked;
 }
 
 }  // namespace

@@ -8,6 +8,21 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -92,7 +107,15 @@ TEST(VelorinPlot, CommandLinesAndWhatTheyPrint) {
         {"a sheet that is not there", qfl + QStringList{"--sheet", "-reverse", "--out", "out.png"}, 1, "^$",
          "-reverse", false},
         {"a file that cannot be written", qfl + QStringList{"--out", "missing/out.png"}, 1, "^$",
-         "velorin-plot: could not write missing/out.png", false},
+         "velorin-plot: could not write missing/out.png: No such file or directory", false},
+        {"a format it does not write", qfl + QStringList{"--out", "out.bmpx"}, 1, "^$",
+         "velorin-plot: could not write out.bmpx: the extension .bmpx names no format that velorin-plot writes "
+         "(it writes .png, .svg and .pdf)",
+         false},
+        {"a name without an extension", qfl + QStringList{"--out", "out"}, 1, "^$",
+         "velorin-plot: could not write out: the name has no extension", false},
+        {"a table that cannot be written", qfl + QStringList{"--out", "out.png", "--fields", "missing/rows.csv"}, 1,
+         "^$", "velorin-plot: could not write missing/rows.csv: No such file or directory", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -138,6 +161,94 @@ TEST(VelorinPlot, TheManualPageDescribesEveryOptionAndNoOther) {
     // The synopsis: every option, in its lines before the description.
     const QString synopsis = man.section(".SH DESCRIPTION", 0, 0);
     EXPECT_EQ(optionsIn(synopsis, "^\\.(?:B|OP) (\\\\-\\\\-[a-z\\\\-]+)"), helped);
+}
+
+// Runs the tool with arguments given as bytes, as a shell passes them (no
+// text conversion on the way), in `dir`; its exit status, or -1.
+int runWithBytes(const std::vector<std::string>& args, const std::string& dir) {
+    std::vector<std::string> all = {VELORIN_PLOT};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string here = std::filesystem::current_path().string();
+    if (chdir(dir.c_str()) != 0) return -1;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    if (chdir(here.c_str()) != 0) return -1;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::set<std::string> namesIn(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<none>");
+}
+
+std::vector<std::string> qflBytes() {
+    std::vector<std::string> args;
+    for (const QString& a : qflArgs()) args.push_back(QFile::encodeName(a).toStdString());
+    return args;
+}
+
+TEST(VelorinPlot, NamesThatAreNotUtf8AreWrittenExactlyAsGiven) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    std::vector<std::string> args = qflBytes();
+    for (const char* a : {"--out", "qfl\xff.svg", "--fields", "rows\xff\xfe.csv", "--summary", "caf\xe9.csv"})
+        args.push_back(a);
+    ASSERT_EQ(runWithBytes(args, folder), 0) << bytesOf(folder + "/stderr");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"qfl\xff.svg", "rows\xff\xfe.csv", "caf\xe9.csv", "stderr"}));
+    EXPECT_EQ(bytesOf(folder + "/rows\xff\xfe.csv").rfind("Row,Series,Q,F,L,Field,Group", 0), 0u);
+    EXPECT_EQ(bytesOf(folder + "/qfl\xff.svg").rfind("<?xml", 0), 0u);
+}
+
+// The tables and the figure are saved alike: a link at the name keeps its
+// link and has the file it leads to replaced; a file that happens to bear a
+// name the save once used for its temporary file is left alone.
+TEST(VelorinPlot, EveryFileItWritesFollowsTheSameRuleForLinks) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const char* names[] = {"qfl.png", "rows.csv", "summary.csv"};
+    for (const char* name : names) {
+        std::ofstream(folder + "/real-" + name) << "earlier";
+        ASSERT_EQ(symlink((std::string("real-") + name).c_str(), (folder + "/" + name).c_str()), 0);
+        std::ofstream(folder + "/" + name + ".part") << "someone's file";
+    }
+    std::vector<std::string> args = qflBytes();
+    for (const char* a : {"--out", "qfl.png", "--fields", "rows.csv", "--summary", "summary.csv"}) args.push_back(a);
+    const std::set<std::string> before = namesIn(folder);
+    ASSERT_EQ(runWithBytes(args, folder), 0) << bytesOf(folder + "/stderr");
+    std::set<std::string> expected = before;
+    expected.insert("stderr");
+    EXPECT_EQ(namesIn(folder), expected);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        struct stat st{};
+        ASSERT_EQ(lstat((folder + "/" + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_NE(bytesOf(folder + "/real-" + name), "earlier");
+        EXPECT_EQ(bytesOf(folder + "/" + name + ".part"), "someone's file");
+    }
+    EXPECT_EQ(bytesOf(folder + "/real-rows.csv").rfind("Row,Series,Q,F,L,Field,Group", 0), 0u);
+    EXPECT_EQ(bytesOf(folder + "/real-qfl.png").rfind("\x89PNG", 0), 0u);
 }
 
 }  // namespace
