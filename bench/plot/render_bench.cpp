@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
     std::remove(out.c_str());
 
     // Saving a million points in each format.
+    bool exportsMet = true;
     const std::string workbook = velorin::bench::rowsWorkbook(kExportRows);
     std::printf("\n%9s %7s %12s %14s %12s\n", "format", "rows", "render ms", "file MB", "peak MB");
     for (const char* format : {"png", "svg", "pdf"}) {
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
         const double ms = median(renderMs), mb = median(sizeMB), peak = median(peakMB);
         const bool vector = std::strcmp(format, "png") != 0;
         if (vector) {
-            met = met && ms <= kExportBarMs && mb <= kExportBarMB && peak <= kExportPeakBarMB;
+            exportsMet = exportsMet && ms <= kExportBarMs && mb <= kExportBarMB && peak <= kExportPeakBarMB;
             std::printf("%9s %7zu %6.0f (%4.0f) %7.1f (%4.0f) %5.0f (%4.0f)\n", format, kExportRows, ms, kExportBarMs, mb,
                         kExportBarMB, peak, kExportPeakBarMB);
         } else {
@@ -180,6 +181,6 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     std::printf("bars (in brackets): SVG and PDF of 1,000,000 points at most %.0f ms, %.0f MB, a peak of %.0f MB: %s\n",
-                kExportBarMs, kExportBarMB, kExportPeakBarMB, met ? "all met" : "MISSED");
-    return met ? 0 : 1;
+                kExportBarMs, kExportBarMB, kExportPeakBarMB, exportsMet ? "all met" : "MISSED");
+    return met && exportsMet ? 0 : 1;
 }

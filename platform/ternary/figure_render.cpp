@@ -110,7 +110,8 @@ private:
     void paintMarkers();
     void paintVectorMarkers();
     void paintMarkerImage();
-    void stampMarkers(MarkerLayer& layer, double dx, double dy, double kx, double ky) const;
+    void stampMarkers(MarkerLayer& layer, double dx, double dy, double kx, double ky,
+                      MarkerLayer::Order order = MarkerLayer::Order::Points) const;
     void paintSegments();
     void paintClosedLines();
     void paintAxes();
@@ -201,7 +202,7 @@ void Figure::PlanPainter::paintMarkers() {
 void Figure::PlanPainter::paintMarkerImage() {
     const double k = kMarkerImagePixelsPerInch / kPixelsPerInch;
     MarkerLayer layer(static_cast<int>(std::ceil(size_.width() * k)), static_cast<int>(std::ceil(size_.height() * k)));
-    stampMarkers(layer, 0, 0, k, k);
+    stampMarkers(layer, 0, 0, k, k, MarkerLayer::Order::Rows);
     painter_.save();
     painter_.setRenderHint(QPainter::LosslessImageRendering);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -228,7 +229,8 @@ void Figure::PlanPainter::paintVectorMarkers() {
 // of the device, at kx and ky layer pixels per figure pixel. Sets alike in
 // colour, shape and width share one stamp: with one series per sample there
 // are thousands of sets but few stamps.
-void Figure::PlanPainter::stampMarkers(MarkerLayer& layer, double dx, double dy, double kx, double ky) const {
+void Figure::PlanPainter::stampMarkers(MarkerLayer& layer, double dx, double dy, double kx, double ky,
+                                       MarkerLayer::Order order) const {
     std::map<std::tuple<QRgb, MarkerShape, double>, MarkerStamp> stamps;
     for (const PointSet& s : figure_.pointSets_) {
         if (s.xy.empty()) continue;
@@ -238,7 +240,7 @@ void Figure::PlanPainter::stampMarkers(MarkerLayer& layer, double dx, double dy,
         if (found == stamps.end()) found = stamps.try_emplace(key, s.colour, s.shape, d).first;
         const MarkerStamp& stamp = found->second;
         layer.stampAll(stamp, s.xy.data(), s.xy.size() / 2, plan_.origin.x() * kx + dx, plan_.origin.y() * ky + dy,
-                       plan_.side * kx, plan_.side * ky);
+                       plan_.side * kx, plan_.side * ky, order);
     }
 }
 

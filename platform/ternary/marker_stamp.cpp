@@ -50,6 +50,26 @@ MarkerStamp::MarkerStamp(const QColor& colour, MarkerShape shape, double widthPx
         }
         spans_[static_cast<std::size_t>(y)] = first < last ? std::pair{first, last} : std::pair{0, 0};
     }
+    // The longest run of each row whose pixels are all the same opaque value:
+    // stamped by plain stores, which the compiler writes many at a time.
+    solid_ = 0;
+    opaque_.assign(static_cast<std::size_t>(n), {0, 0});
+    for (int y = 0; y < n; ++y) {
+        const std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * n;
+        int bestFirst = 0, bestLast = 0;
+        for (int x = 0; x < n;) {
+            if ((row[x] >> 24) != 255 || (solid_ != 0 && row[x] != solid_)) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < n && row[end] == row[x]) ++end;
+            if (end - x > bestLast - bestFirst) bestFirst = x, bestLast = end;
+            if (solid_ == 0) solid_ = row[x];
+            x = end;
+        }
+        opaque_[static_cast<std::size_t>(y)] = {bestFirst, bestLast};
+    }
 }
 
 // Which stampAll() call last put a marker centre on each pixel. Kept from one
@@ -87,7 +107,7 @@ MarkerLayer::MarkerLayer(QImage& target) {
 }
 
 void MarkerLayer::stampAll(const MarkerStamp& stamp, const float* xy, std::size_t n, double ox, double oy, double sx,
-                           double sy) {
+                           double sy, Order order) {
     const int w = width_, h = height_, half = stamp.half();
     std::uint32_t* lastCall = centreMap.begin(static_cast<std::size_t>(w) * h);
     const std::uint32_t call = centreMap.call;
@@ -98,12 +118,22 @@ void MarkerLayer::stampAll(const MarkerStamp& stamp, const float* xy, std::size_
         if (!(x > minX && x < maxX && y > minY && y < maxY)) continue;  // also NaN
         const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
         if (cx >= 0 && cy >= 0 && cx < w && cy < h) {
-            std::uint32_t& mark = lastCall[static_cast<std::size_t>(cy) * w + cx];
+            const std::size_t at = static_cast<std::size_t>(cy) * w + cx;
+            std::uint32_t& mark = lastCall[at];
             if (mark == call) continue;
             mark = call;
+            if (order == Order::Rows) {
+                rowOrder_.push_back(static_cast<std::uint32_t>(at));
+                continue;
+            }
         }
         this->stamp(stamp, cx, cy);
     }
+    if (order != Order::Rows) return;
+    // Row by row, the layer's memory is walked in order instead of at random.
+    std::sort(rowOrder_.begin(), rowOrder_.end());
+    for (const std::uint32_t at : rowOrder_) this->stamp(stamp, static_cast<int>(at % w), static_cast<int>(at / w));
+    rowOrder_.clear();
 }
 
 void MarkerLayer::stamp(const MarkerStamp& stamp, int cx, int cy) {
@@ -113,15 +143,22 @@ void MarkerLayer::stamp(const MarkerStamp& stamp, int cx, int cy) {
     for (int j = jFrom; j < jTo; ++j) {
         const int iFrom = std::max(stamp.first(j), -x0), iTo = std::min(stamp.last(j), w - x0);
         std::uint32_t* row = bits_ + static_cast<std::size_t>(y0 + j) * stride_;
-        for (int i = iFrom; i < iTo; ++i) {
-            const std::uint32_t src = stamp.pixel(i, j);
-            const std::uint32_t alpha = src >> 24;
-            std::uint32_t& dst = row[x0 + i];
-            if (alpha == 255)
-                dst = src;
-            else if (alpha != 0)
-                dst = src + byteMul(dst, 255 - alpha);
-        }
+        const auto blend = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                const std::uint32_t src = stamp.pixel(i, j);
+                const std::uint32_t alpha = src >> 24;
+                std::uint32_t& dst = row[x0 + i];
+                if (alpha == 255)
+                    dst = src;
+                else if (alpha != 0)
+                    dst = src + byteMul(dst, 255 - alpha);
+            }
+        };
+        // The row's opaque run is stored as it is; only its edges are blended.
+        const int oFrom = std::clamp(stamp.opaqueFirst(j), iFrom, iTo), oTo = std::clamp(stamp.opaqueLast(j), oFrom, iTo);
+        blend(iFrom, oFrom);
+        std::fill(row + x0 + oFrom, row + x0 + oTo, stamp.solid());
+        blend(oTo, iTo);
     }
 }
 

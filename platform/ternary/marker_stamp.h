@@ -26,11 +26,17 @@ public:
     // The covered columns [first, last) of row y.
     int first(int y) const { return spans_[static_cast<std::size_t>(y)].first; }
     int last(int y) const { return spans_[static_cast<std::size_t>(y)].second; }
+    // The run [opaqueFirst, opaqueLast) of row y whose pixels all equal solid(), opaque.
+    int opaqueFirst(int y) const { return opaque_[static_cast<std::size_t>(y)].first; }
+    int opaqueLast(int y) const { return opaque_[static_cast<std::size_t>(y)].second; }
+    std::uint32_t solid() const { return solid_; }
 
 private:
     int half_ = 0;
     std::vector<std::uint32_t> pixels_;
     std::vector<std::pair<int, int>> spans_;
+    std::vector<std::pair<int, int>> opaque_;
+    std::uint32_t solid_ = 0;
 };
 
 class MarkerLayer {
@@ -44,7 +50,15 @@ public:
     // coordinates; the pixel of a point is (ox + sx*x, oy - sy*y). A point
     // landing on a pixel where the same stamp already went in this call
     // is not stamped twice. Non-finite points are skipped.
-    void stampAll(const MarkerStamp& stamp, const float* xy, std::size_t n, double ox, double oy, double sx, double sy);
+    //
+    // In `Order::Points` the markers go down in the order of the points; in
+    // `Order::Rows` in the order of their pixels, row by row, which walks the
+    // layer's memory in order and is several times faster for many points
+    // spread wide. The two differ only where the antialiased edges of one
+    // stamp's markers overlap, by the rounding of one step of a channel.
+    enum class Order { Points, Rows };
+    void stampAll(const MarkerStamp& stamp, const float* xy, std::size_t n, double ox, double oy, double sx, double sy,
+                  Order order = Order::Points);
     const QImage& image() const { return image_; }
 
 private:
@@ -54,6 +68,7 @@ private:
     std::uint32_t* bits_ = nullptr;
     int width_ = 0, height_ = 0;
     std::size_t stride_ = 0;  // in pixels
+    std::vector<std::uint32_t> rowOrder_;  // Order::Rows: the centres' pixels, to sort
 };
 
 }  // namespace velorin::ternary
