@@ -28,7 +28,7 @@
 
 #include "platform/files/save_file.h"
 #include "platform/ternary/figure.h"
-#include "tests/app/saved_files.h"
+#include "tests/support/saved_files.h"
 #include "tests/ternary/figure_test_support.h"
 
 namespace velorin::ternary {

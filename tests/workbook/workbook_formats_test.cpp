@@ -17,6 +17,7 @@
 #include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/xlsx/xlsx_ooxml.h"
 #include "tests/support/scratch_file.h"
+#include "tests/workbook/support/entry_points.h"
 #include "tests/workbook/support/fixture_path.h"
 
 namespace velorin::workbook {

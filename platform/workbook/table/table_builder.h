@@ -1,6 +1,6 @@
 // Builds a WorksheetTable from the cells a format reader hands on.
 //
-// The rules, the same for .xlsx and .xls:
+// The rules, the same for every format:
 // - Rows and columns that are entirely empty before the first non-empty ones
 //   are skipped. The first non-empty row is the header row; the columns run
 //   from the leftmost to the rightmost non-empty column of the whole sheet.

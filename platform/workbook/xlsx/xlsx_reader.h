@@ -40,16 +40,15 @@ struct Limits {
 // <sheetData>, with expat as its fallback, or by expat alone (tests compare them).
 enum class SheetParser { Fast, ExpatOnly };
 
-// All throw WorkbookError with a message that starts with the file's name.
+// True when the file's first bytes start a zip package (an .ods, also a zip,
+// is told before by its mimetype entry).
+bool recognises(const WorkbookFile& file);
+
+// The workbook opened, its worksheets listed. Throws WorkbookError with a
+// message that starts with the file's name.
 std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file, const Limits& limits,
                                      SheetParser parser = SheetParser::Fast);
-std::vector<SheetInfo> listSheets(const WorkbookFile& file, const Limits& limits);
-void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink, const Limits& limits,
-               SheetParser parser = SheetParser::Fast);
-
-// The same with the default bounds; open() is the entry of the formats table.
+// The same with the default bounds: the entry of the formats table.
 std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file);
-std::vector<SheetInfo> listSheets(const WorkbookFile& file);
-void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink);
 
 }  // namespace velorin::workbook::xlsx

@@ -155,23 +155,11 @@ public:
     }
 
     // A whole cell whose content is one <v> holding `raw` as the file has it
-    // (no reference or line end in it needs decoding): taken, as startCell()
-    // and endCell() would take it, when its type reads the value as a number
-    // or a shared string's index, straight from the part's bytes; false, with
-    // nothing done, for anything else.
-    bool plainCell(const std::string_view* ref, const std::string_view* type, std::string_view raw) {
-        RawCell c;
-        if (!plainValue(type ? typeOf(*type) : CellType::Number, raw, c)) return false;
-        startCell(ref, type);
-        if (!cellValid_ || (c.kind == RawKind::Text && c.text.empty())) return true;
-        c.row = cellRow_;
-        c.col = cellCol_;
-        emit(c);
-        return true;
-    }
-
-    // The same for a cell whose reference was read as valid (row and column
-    // from 0) and whose type is `type`.
+    // (no reference or line end in it needs decoding), its reference read as
+    // valid (row and column from 0) and its type `type`: taken, as
+    // startCell() and endCell() would take it, when its type reads the value
+    // as a number or a shared string's index, straight from the part's bytes;
+    // false, with nothing done, for anything else.
     bool plainCellAt(std::uint32_t row, std::uint32_t col, CellType type, std::string_view raw) {
         RawCell c;
         if (!plainValue(type, raw, c)) return false;

@@ -267,6 +267,11 @@ TEST(DelimitedSniff, TheDelimiterThatSplitsTheLinesAlike) {
         {"one\ntwo\n", true, ','},                // one column
         {"a;b\n1;2\n3,4,5,6,7", false, ';'},      // a last line cut off by the sample is left out
         {"a,b\r\n1,2\r\n", true, ','},
+        // Six lines of notes above a semicolon table, each with a comma: the
+        // sniff reads far enough to see the table's lines outnumber them.
+        {"Lab: north, bench 2\nRun: 4, repeat 1\nBy: A, B\nOn: Monday, early\nKit: X, Y\nNote: a, b\n"
+         "S;Q;F\nA;1;2\nB;3;4\nC;5;6\nD;7;8\nE;9;10\nF;11;12\nG;13;14\n",
+         true, ';'},
     };
     for (const Case& c : cases) EXPECT_EQ(dl::sniffDelimiter(c.sample, c.complete), c.delimiter) << c.sample;
 }

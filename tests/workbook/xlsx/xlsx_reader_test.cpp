@@ -13,6 +13,7 @@
 #include "platform/workbook/workbook_reader.h"
 #include "platform/workbook/xlsx/xlsx_reader.h"
 #include "platform/workbook/xlsx/xlsx_sheet.h"
+#include "tests/workbook/support/entry_points.h"
 #include "tests/workbook/support/expected_cells.h"
 
 namespace wb = velorin::workbook;
