@@ -3,10 +3,21 @@
 // those pages to a larger range of addresses (mremap) instead of copying
 // their bytes into fresh memory. A table's columns grow this way when the
 // sheet does not say how many rows it has. A small array grows by realloc.
+//
+// Fresh memory is dear where every page touched for the first time costs a
+// fault (most of all under a hypervisor): a million rows of numbers fault
+// 2,000 pages per column. Once an array holds 256 KiB of values it asks for
+// huge pages (2 MiB, one fault each) over all of its room, and the pages it
+// has touched so far are gathered into one; its room is laid out on huge
+// page boundaries for that. Below that mark it never asks, so an array of a
+// few values that was given a large room (from a size hint in a file) takes
+// small pages only, and an array that asked holds at most one huge page more
+// than it uses.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -27,6 +38,7 @@ public:
     GrowingArray() = default;
     GrowingArray(const GrowingArray& other) {
         reserve(other.size_);
+        adviseFor(other.size_);
         if (other.size_) std::memcpy(data_, other.data_, other.size_ * sizeof(T));
         size_ = other.size_;
     }
@@ -48,7 +60,7 @@ public:
     T& back() { return data_[size_ - 1]; }
 
     void push_back(T v) {
-        if (size_ == capacity()) grow(std::max(size_ * 2, kFirstCapacity));
+        if (size_ == limit_) makeRoom();
         data_[size_++] = v;
     }
     // Room for `n` values; the room beyond what is used is never touched, so
@@ -59,6 +71,7 @@ public:
     void assign(std::size_t n, T v) {
         size_ = 0;
         reserve(n);
+        adviseFor(n);
         std::fill_n(data_, n, v);
         size_ = n;
     }
@@ -66,6 +79,7 @@ public:
     void assignFrom(const GrowingArray<U>& from) {
         size_ = 0;
         reserve(from.size());
+        adviseFor(from.size());
         for (const U& u : from) data_[size_++] = static_cast<T>(u);
     }
     // Empties the array and gives its memory back.
@@ -78,14 +92,16 @@ public:
             std::free(data_);
         }
         data_ = nullptr;
-        size_ = bytes_ = 0;
-        mapped_ = false;
+        size_ = bytes_ = limit_ = 0;
+        mapped_ = huge_ = false;
     }
     void swap(GrowingArray& other) noexcept {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
         std::swap(bytes_, other.bytes_);
+        std::swap(limit_, other.limit_);
         std::swap(mapped_, other.mapped_);
+        std::swap(huge_, other.huge_);
     }
 
 private:
@@ -94,25 +110,87 @@ private:
     // Arrays of at least this many bytes get pages of their own: below it a
     // copy costs less than a mapping.
     static constexpr std::size_t kMappedBytes = std::size_t{256} << 10;
-    // The size of a page.
+    // The size of a page, and of a huge page.
     static constexpr std::size_t kPageBytes = 4096;
+    static constexpr std::size_t kHugeBytes = std::size_t{2} << 20;
+    // Bytes of values from which an array in pages of its own asks for huge pages.
+    static constexpr std::size_t kHugeMark = std::size_t{256} << 10;
+
+    // push_back's slow path: the room is full, or the values reached the huge page mark.
+    void makeRoom() {
+        if (size_ == capacity()) grow(std::max(size_ * 2, kFirstCapacity));
+        adviseFor(size_ + 1);
+    }
+
+    // Huge pages for the whole room once `n` values reach the mark. Until
+    // then push_back stops at the mark to come here.
+    void adviseFor(std::size_t n) {
+        limit_ = capacity();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        if (!mapped_ || huge_) return;
+        if (n * sizeof(T) < kHugeMark) {
+            limit_ = std::min(limit_, kHugeMark / sizeof(T));
+            return;
+        }
+        huge_ = true;
+        ::madvise(data_, bytes_, MADV_HUGEPAGE);
+        // The small pages touched so far, gathered into the first huge page
+        // (MADV_COLLAPSE, Linux 6.1 on; an older kernel refuses and they stay).
+        constexpr int kCollapse = 25;
+        if (size_ != 0) ::madvise(data_, std::min(bytes_, kHugeBytes), kCollapse);
+#else
+        (void)n;
+#endif
+    }
+
+#if defined(__linux__)
+    // `bytes` (a multiple of kHugeBytes) of fresh pages starting on a huge page boundary.
+    static void* mapAligned(std::size_t bytes) {
+        void* p = ::mmap(nullptr, bytes + kHugeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return p;
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t start = (at + kHugeBytes - 1) & ~(std::uintptr_t{kHugeBytes} - 1);
+        if (start != at) ::munmap(p, start - at);
+        const std::uintptr_t end = at + bytes + kHugeBytes;
+        if (end != start + bytes) ::munmap(reinterpret_cast<void*>(start + bytes), end - (start + bytes));
+        return reinterpret_cast<void*>(start);
+    }
+#endif
 
     void grow(std::size_t n) {
-        if (n > SIZE_MAX / sizeof(T) - kPageBytes) throw std::bad_alloc();
+        if (n > SIZE_MAX / sizeof(T) - kHugeBytes) throw std::bad_alloc();
         std::size_t bytes = n * sizeof(T);
 #if defined(__linux__)
         if (bytes >= kMappedBytes) {
-            bytes = (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
-            void* p = mapped_ ? ::mremap(data_, bytes_, bytes, MREMAP_MAYMOVE)
-                              : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED) throw std::bad_alloc();
-            if (!mapped_) {
+            bytes = (bytes + kHugeBytes - 1) / kHugeBytes * kHugeBytes;
+            void* p = MAP_FAILED;
+            if (mapped_) {
+                // In place when the addresses after the room are free; else the
+                // pages move to a fresh range on a huge page boundary.
+                p = ::mremap(data_, bytes_, bytes, 0);
+                if (p == MAP_FAILED) {
+                    void* to = mapAligned(bytes);
+                    if (to == MAP_FAILED) throw std::bad_alloc();
+                    p = ::mremap(data_, bytes_, bytes_, MREMAP_MAYMOVE | MREMAP_FIXED, to);
+                    if (p == MAP_FAILED) {
+                        ::munmap(to, bytes);
+                        throw std::bad_alloc();
+                    }
+#if defined(MADV_HUGEPAGE)
+                    if (huge_) ::madvise(p, bytes, MADV_HUGEPAGE);  // the fresh part of the range
+#endif
+                }
+            } else {
+                p = mapAligned(bytes);
+                if (p == MAP_FAILED) throw std::bad_alloc();
                 if (size_) std::memcpy(p, data_, size_ * sizeof(T));  // less than kMappedBytes
                 std::free(data_);
                 mapped_ = true;
             }
             data_ = static_cast<T*>(p);
             bytes_ = bytes;
+            limit_ = capacity();
+            if (!huge_) adviseFor(size_);
             return;
         }
 #endif
@@ -120,12 +198,15 @@ private:
         if (p == nullptr) throw std::bad_alloc();
         data_ = static_cast<T*>(p);
         bytes_ = bytes;
+        limit_ = capacity();
     }
 
     T* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t bytes_ = 0;  // room, in bytes
+    std::size_t limit_ = 0;  // values push_back takes before it looks at the room again
     bool mapped_ = false;    // the room is pages of its own (mmap), else malloc's
+    bool huge_ = false;      // huge pages were asked for over the room
 };
 
 }  // namespace velorin::workbook
