@@ -24,6 +24,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/workbook/base/huge_pages.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -110,9 +112,6 @@ private:
     // Arrays of at least this many bytes get pages of their own: below it a
     // copy costs less than a mapping.
     static constexpr std::size_t kMappedBytes = std::size_t{256} << 10;
-    // The size of a page, and of a huge page.
-    static constexpr std::size_t kPageBytes = 4096;
-    static constexpr std::size_t kHugeBytes = std::size_t{2} << 20;
     // Bytes of values from which an array in pages of its own asks for huge pages.
     static constexpr std::size_t kHugeMark = std::size_t{256} << 10;
 
@@ -126,63 +125,45 @@ private:
     // then push_back stops at the mark to come here.
     void adviseFor(std::size_t n) {
         limit_ = capacity();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#if defined(__linux__)
         if (!mapped_ || huge_) return;
         if (n * sizeof(T) < kHugeMark) {
             limit_ = std::min(limit_, kHugeMark / sizeof(T));
             return;
         }
         huge_ = true;
-        ::madvise(data_, bytes_, MADV_HUGEPAGE);
-        // The small pages touched so far, gathered into the first huge page
-        // (MADV_COLLAPSE, Linux 6.1 on; an older kernel refuses and they stay).
-        constexpr int kCollapse = 25;
-        if (size_ != 0) ::madvise(data_, std::min(bytes_, kHugeBytes), kCollapse);
+        adviseHugePages(data_, bytes_);
+        // The small pages touched so far, gathered into the first huge page.
+        if (size_ != 0) collapseIntoHugePage(data_, kHugePageBytes);
 #else
         (void)n;
 #endif
     }
 
-#if defined(__linux__)
-    // `bytes` (a multiple of kHugeBytes) of fresh pages starting on a huge page boundary.
-    static void* mapAligned(std::size_t bytes) {
-        void* p = ::mmap(nullptr, bytes + kHugeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return p;
-        const auto at = reinterpret_cast<std::uintptr_t>(p);
-        const std::uintptr_t start = (at + kHugeBytes - 1) & ~(std::uintptr_t{kHugeBytes} - 1);
-        if (start != at) ::munmap(p, start - at);
-        const std::uintptr_t end = at + bytes + kHugeBytes;
-        if (end != start + bytes) ::munmap(reinterpret_cast<void*>(start + bytes), end - (start + bytes));
-        return reinterpret_cast<void*>(start);
-    }
-#endif
-
     void grow(std::size_t n) {
-        if (n > SIZE_MAX / sizeof(T) - kHugeBytes) throw std::bad_alloc();
+        if (n > SIZE_MAX / sizeof(T) - kHugePageBytes) throw std::bad_alloc();
         std::size_t bytes = n * sizeof(T);
 #if defined(__linux__)
         if (bytes >= kMappedBytes) {
-            bytes = (bytes + kHugeBytes - 1) / kHugeBytes * kHugeBytes;
+            bytes = hugeRounded(bytes);
             void* p = MAP_FAILED;
             if (mapped_) {
                 // In place when the addresses after the room are free; else the
                 // pages move to a fresh range on a huge page boundary.
                 p = ::mremap(data_, bytes_, bytes, 0);
                 if (p == MAP_FAILED) {
-                    void* to = mapAligned(bytes);
-                    if (to == MAP_FAILED) throw std::bad_alloc();
+                    void* to = mapHugeAligned(bytes);
+                    if (to == nullptr) throw std::bad_alloc();
                     p = ::mremap(data_, bytes_, bytes_, MREMAP_MAYMOVE | MREMAP_FIXED, to);
                     if (p == MAP_FAILED) {
                         ::munmap(to, bytes);
                         throw std::bad_alloc();
                     }
-#if defined(MADV_HUGEPAGE)
-                    if (huge_) ::madvise(p, bytes, MADV_HUGEPAGE);  // the fresh part of the range
-#endif
+                    if (huge_) adviseHugePages(p, bytes);  // the fresh part of the range
                 }
             } else {
-                p = mapAligned(bytes);
-                if (p == MAP_FAILED) throw std::bad_alloc();
+                p = mapHugeAligned(bytes);
+                if (p == nullptr) throw std::bad_alloc();
                 if (size_) std::memcpy(p, data_, size_ * sizeof(T));  // less than kMappedBytes
                 std::free(data_);
                 mapped_ = true;
