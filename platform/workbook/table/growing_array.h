@@ -6,13 +6,13 @@
 //
 // Fresh memory is dear where every page touched for the first time costs a
 // fault (most of all under a hypervisor): a million rows of numbers fault
-// 2,000 pages per column. Once an array holds 256 KiB of values it asks for
-// huge pages (2 MiB, one fault each) over all of its room, and the pages it
-// has touched so far are gathered into one; its room is laid out on huge
-// page boundaries for that. Below that mark it never asks, so an array of a
-// few values that was given a large room (from a size hint in a file) takes
-// small pages only, and an array that asked holds at most one huge page more
-// than it uses.
+// 2,000 pages per column. Room of its own is laid out on huge page
+// boundaries, and huge pages (2 MiB, one fault each) are asked for over all
+// of it once the array holds 256 KiB of values: at once when it grows out of
+// malloc's memory, else when its values reach that mark, the pages touched
+// so far then gathered into one. An array of a few values that was given a
+// large room (from a size hint in a file) thus takes small pages only, and an
+// array that asked holds at most one huge page more than it uses.
 #pragma once
 
 #include <algorithm>
@@ -164,7 +164,14 @@ private:
             } else {
                 p = mapHugeAligned(bytes);
                 if (p == nullptr) throw std::bad_alloc();
-                if (size_) std::memcpy(p, data_, size_ * sizeof(T));  // less than kMappedBytes
+                if (size_) {
+                    // Grown out of malloc's memory, with half its room in values
+                    // already: huge pages from the start, before the values
+                    // move in, so that nothing needs gathering later.
+                    adviseHugePages(p, bytes);
+                    huge_ = true;
+                    std::memcpy(p, data_, size_ * sizeof(T));  // less than kMappedBytes
+                }
                 std::free(data_);
                 mapped_ = true;
             }
