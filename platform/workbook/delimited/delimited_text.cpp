@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/workbook/base/cell_values.h"
 #include "platform/workbook/base/workbook_error.h"
 
 namespace velorin::workbook::delimited {
@@ -97,11 +98,9 @@ bool parseNumber(std::string_view field, bool decimalComma, double& out) {
             std::memcpy(small, s.data(), s.size());
         }
         copy[comma] = '.';
-        const auto [ptr, ec] = std::from_chars(copy, copy + s.size(), out);
-        return ec == std::errc() && ptr == copy + s.size() && std::isfinite(out);
+        return wholeFiniteNumber(std::string_view(copy, s.size()), out);
     }
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
+    return wholeFiniteNumber(s, out);
 }
 
 char sniffDelimiter(std::string_view sample, bool complete) {
