@@ -1,23 +1,28 @@
-// render_bench [--reps N] [ROWS...]
+// render_bench [--reps N] [--style shared|inline] [ROWS...]
 //
 // plot-render end to end beside its floor, side by side in one run: for each
 // size of the reader benchmark's workbooks (100,000 and 1,000,000 rows unless
-// ROWS are given), N times (9 by default) in turn, the floor (zlib inflating
-// the sheet's XML in this process through a 256 KiB window, nothing done with
-// the bytes) and one plot-render process drawing the Sandstone diagram to a
-// PNG. On a shared machine both then see the same load; the medians of the
-// floor and of plot-render's timings (start: the GUI application made; read;
-// merge and test; draw; render: draw and write the PNG), of the process's
-// wall time, and their ratios to the floor are printed, against the bars:
+// ROWS are given) and each of their two styles (shared strings, as
+// spreadsheet programs write them; inline texts and numbers marked t="n", as
+// many Python and web exporters write them; both unless --style picks one),
+// N times (9 by default) in turn, the floor (zlib inflating the sheet's XML in
+// this process through a 256 KiB window, nothing done with the bytes) and one
+// plot-render process drawing the Sandstone diagram to a PNG. On a shared
+// machine both then see the same load; the medians of the floor and of
+// plot-render's timings (start: the GUI application made; read; merge and
+// test; draw; render: draw and write the PNG), of the process's wall time,
+// and their ratios to the floor are printed, each ratio beside its bar:
 //   read_ms (open, list, read the sheet, copy the four columns) at most 1.5
-//   times the floor at 100,000 rows and 2.0 times at 1,000,000 rows; the
-//   whole plot-render process at most 3.5 times the floor at 1,000,000 rows.
+//   times the floor at 100,000 rows and 1.6 times at 1,000,000 rows, for
+//   either style; the whole plot-render process at most 3.0 times the floor
+//   at 1,000,000 rows.
 // Then, on the 1,000,000-row workbook, the diagram saved by plot-render as
 // PNG, SVG and PDF (3 runs each, medians): the time to draw and write the
 // file (render_ms), the file's size and the process's peak memory, each beside
 // its bar (SVG and PDF at most 2 s, 25 MB and a peak of 250 MB; PNG is shown
-// for comparison). Exits non-zero when a bar is missed. The workbooks are made once by
-// `workbook_bench --make-xlsx` into $VELORIN_BENCH_CACHE or /tmp/velorin-bench.
+// for comparison). Exits non-zero when a bar is missed. The workbooks are made
+// once by `workbook_bench --make-xlsx` or `--make-xlsx-inline` into
+// $VELORIN_BENCH_CACHE or /tmp/velorin-bench.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,8 +46,8 @@ namespace {
 
 // The bars, as multiples of the floor.
 constexpr double kReadBar100k = 1.5;
-constexpr double kReadBar1m = 2.0;
-constexpr double kProcessBar1m = 3.5;
+constexpr double kReadBar1m = 1.6;
+constexpr double kProcessBar1m = 3.0;
 // The bars of a vector export of 1,000,000 points.
 constexpr double kExportBarMs = 2000;
 constexpr double kExportBarMB = 25;
@@ -107,47 +112,68 @@ Render runPlotRender(const std::string& workbook, const std::string& out) {
 
 }  // namespace
 
+// "0.42 (<= 1.5)" when the figure has a bar at this size, else the figure alone;
+// clears `met` when the bar is missed.
+std::string besideBar(double ratio, double bar, bool& met) {
+    char text[48];
+    if (bar <= 0) {
+        std::snprintf(text, sizeof text, "%.2f", ratio);
+        return text;
+    }
+    const bool ok = ratio <= bar;
+    met = met && ok;
+    std::snprintf(text, sizeof text, "%.2f (<= %.1f%s)", ratio, bar, ok ? "" : " MISSED");
+    return text;
+}
+
 int main(int argc, char** argv) {
     int reps = 9;
     std::vector<std::size_t> sizes;
+    std::vector<bool> styles = {false, true};  // inline texts?
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc)
             reps = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--style") == 0 && i + 1 < argc)
+            styles = {std::strcmp(argv[++i], "inline") == 0};
         else
             sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     }
     if (sizes.empty()) sizes = {100000, 1000000};
     const std::string out = (fs::temp_directory_path() / "velorin-render-bench.png").string();
-    std::printf("%9s %9s %7s %9s %7s %7s %7s %9s %11s %11s\n", "rows", "floor ms", "start", "read ms", "merge", "draw",
-                "render", "process", "read/floor", "proc/floor");
+    std::printf("%9s %7s %9s %7s %9s %7s %7s %7s %9s %20s %20s\n", "rows", "style", "floor ms", "start", "read ms",
+                "merge", "draw", "render", "process", "read/floor (bar)", "proc/floor (bar)");
     bool met = true;
     for (const std::size_t rows : sizes) {
-        const std::string path = velorin::bench::rowsWorkbook(rows);
-        std::vector<double> floorMs, wallMs;
-        std::map<std::string, std::vector<double>> ms;
-        for (int i = 0; i < reps; ++i) {
-            const auto t = std::chrono::steady_clock::now();
-            if (velorin::bench::inflateStreamed(path, kSheetPart) == 0) return 1;
-            floorMs.push_back(msSince(t));
-            const Render r = runPlotRender(path, out);
-            if (!r.ok) {
-                std::fprintf(stderr, "plot-render failed on %s\n", path.c_str());
-                return 1;
+        for (const bool inlineTexts : styles) {
+            const std::string path = velorin::bench::rowsWorkbook(rows, inlineTexts);
+            std::vector<double> floorMs, wallMs;
+            std::map<std::string, std::vector<double>> ms;
+            for (int i = 0; i < reps; ++i) {
+                const auto t = std::chrono::steady_clock::now();
+                if (velorin::bench::inflateStreamed(path, kSheetPart) == 0) return 1;
+                floorMs.push_back(msSince(t));
+                const Render r = runPlotRender(path, out);
+                if (!r.ok) {
+                    std::fprintf(stderr, "plot-render failed on %s\n", path.c_str());
+                    return 1;
+                }
+                wallMs.push_back(r.wallMs);
+                for (const auto& [key, value] : r.ms) ms[key].push_back(value);
             }
-            wallMs.push_back(r.wallMs);
-            for (const auto& [key, value] : r.ms) ms[key].push_back(value);
+            const double f = median(floorMs), read = median(ms["read_ms"]), wall = median(wallMs);
+            const double readBar = rows == 100000 ? kReadBar100k : rows == 1000000 ? kReadBar1m : 0;
+            const double processBar = rows == 1000000 ? kProcessBar1m : 0;
+            const std::string readText = besideBar(read / f, readBar, met);
+            const std::string processText = besideBar(wall / f, processBar, met);
+            std::printf("%9zu %7s %9.1f %7.1f %9.1f %7.1f %7.1f %7.1f %9.1f %20s %20s\n", rows,
+                        inlineTexts ? "inline" : "shared", f, median(ms["start_ms"]), read, median(ms["merge_test_ms"]),
+                        median(ms["draw_ms"]), median(ms["render_ms"]), wall, readText.c_str(), processText.c_str());
+            std::fflush(stdout);
         }
-        const double f = median(floorMs), read = median(ms["read_ms"]), wall = median(wallMs);
-        std::printf("%9zu %9.1f %7.1f %9.1f %7.1f %7.1f %7.1f %9.1f %11.2f %11.2f\n", rows, f, median(ms["start_ms"]),
-                    read, median(ms["merge_test_ms"]), median(ms["draw_ms"]), median(ms["render_ms"]), wall, read / f,
-                    wall / f);
-        std::fflush(stdout);
-        if (rows == 100000) met = met && read / f <= kReadBar100k;
-        if (rows == 1000000) met = met && read / f <= kReadBar1m && wall / f <= kProcessBar1m;
     }
     std::printf(
-        "bars: read at most %.1f x the floor at 100,000 rows and %.1f x at 1,000,000; the process at most "
-        "%.1f x at 1,000,000: %s\n",
+        "bars: read at most %.1f x the floor at 100,000 rows and %.1f x at 1,000,000, either style; the process at "
+        "most %.1f x at 1,000,000: %s\n",
         kReadBar100k, kReadBar1m, kProcessBar1m, met ? "met" : "MISSED");
     std::remove(out.c_str());
 

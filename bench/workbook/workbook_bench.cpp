@@ -11,7 +11,9 @@
 //
 // `workbook_bench --side-by-side [REPS]` measures the floor and the reads in
 // turn instead (see sideBySide). `workbook_bench --make-xlsx ROWS FILE` only
-// writes such a workbook.
+// writes such a workbook; `--make-xlsx-inline ROWS FILE` writes the same rows
+// with the texts inline and the numbers marked t="n", as many Python and web
+// exporters write them.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,9 +53,48 @@ void addPart(zip_t* z, const std::string& name, const std::string& text) {
     if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) throw std::runtime_error("zip add failed");
 }
 
-void makeXlsx(std::size_t rows, const std::string& path) {
+// The "Data" sheet's rows with inline texts, as many Python and web exporters
+// write them: the series as an inline string, the numbers marked t="n", the
+// sheet's properties, views and row format before its data, no dimension.
+void writeInlineSheet(std::FILE* f, std::size_t rows) {
+    std::fprintf(f,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                 "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                 "<sheetPr><outlinePr summaryBelow=\"1\" summaryRight=\"1\"/></sheetPr>"
+                 "<sheetViews><sheetView workbookViewId=\"0\"><selection activeCell=\"A1\" sqref=\"A1\"/>"
+                 "</sheetView></sheetViews><sheetFormatPr baseColWidth=\"8\" defaultRowHeight=\"15\"/><sheetData>"
+                 "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Series</t></is></c>"
+                 "<c r=\"B1\" t=\"inlineStr\"><is><t>Q</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>F</t></is></c>"
+                 "<c r=\"D1\" t=\"inlineStr\"><is><t>L</t></is></c></row>");
+    char q[32], fl[32], l[32];
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::size_t r = i + 2;
+        const double qv = static_cast<double>((i * 37) % 600) / 997.0;
+        const double fv = static_cast<double>((i * 53) % 390) / 997.0;
+        const double lv = 1.0 - qv - fv;
+        *std::to_chars(q, q + 31, qv).ptr = 0;
+        *std::to_chars(fl, fl + 31, fv).ptr = 0;
+        *std::to_chars(l, l + 31, lv).ptr = 0;
+        std::fprintf(f,
+                     "<row r=\"%zu\"><c r=\"A%zu\" t=\"inlineStr\"><is><t>%s</t></is></c>"
+                     "<c r=\"B%zu\" t=\"n\"><v>%s</v></c><c r=\"C%zu\" t=\"n\"><v>%s</v></c>"
+                     "<c r=\"D%zu\" t=\"n\"><v>%s</v></c></row>",
+                     r, r, kSeries[(i / 3) % 7], r, q, r, fl, r, l);
+    }
+    std::fprintf(f, "</sheetData></worksheet>");
+}
+
+// `inlineTexts`: the "Data" sheet as writeInlineSheet writes it; otherwise
+// with shared strings and a dimension, as spreadsheet programs write it.
+void makeXlsx(std::size_t rows, const std::string& path, bool inlineTexts = false) {
     const std::string tmpSheet = path + ".sheet.xml";
-    {
+    if (inlineTexts) {
+        std::FILE* f = std::fopen(tmpSheet.c_str(), "wb");
+        if (!f) throw std::runtime_error("cannot write " + tmpSheet);
+        writeInlineSheet(f, rows);
+        std::fclose(f);
+    } else {
         std::FILE* f = std::fopen(tmpSheet.c_str(), "wb");
         if (!f) throw std::runtime_error("cannot write " + tmpSheet);
         std::fprintf(f,
@@ -282,8 +323,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--side-by-side") == 0) return sideBySide(argc >= 3 ? std::atoi(argv[2]) : 9);
-    if (argc == 4 && std::strcmp(argv[1], "--make-xlsx") == 0) {
-        makeXlsx(static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10)), argv[3]);
+    if (argc == 4 && (std::strcmp(argv[1], "--make-xlsx") == 0 || std::strcmp(argv[1], "--make-xlsx-inline") == 0)) {
+        makeXlsx(static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10)), argv[3],
+                 std::strcmp(argv[1], "--make-xlsx-inline") == 0);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -1,12 +1,14 @@
 // Room for bytes written once and read once, such as a part inflated whole.
-// Large room is pages of its own, which the kernel is asked to back with
-// huge pages: filling 18 MB then costs nine page faults instead of 4,600,
-// and in a fresh process those faults are most of what touching the room
-// costs.
+// Large room is pages of its own, laid out on huge page boundaries, which the
+// kernel is asked to back with huge pages: filling 18 MB then costs nine page
+// faults instead of 4,600, and in a fresh process those faults are most of
+// what touching the room costs.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+
+#include "platform/workbook/base/huge_pages.h"
 
 namespace velorin::workbook {
 
@@ -21,9 +23,5 @@ using PageBuffer = std::unique_ptr<char[], PageRelease>;
 
 // Room for `bytes` bytes, not cleared. Throws std::bad_alloc.
 PageBuffer pageBuffer(std::size_t bytes);
-
-// Asks the kernel to back [p, p + bytes) with huge pages where it can; a
-// hint only, ignored for small room and where the kernel has none.
-void adviseHugePages(void* p, std::size_t bytes);
 
 }  // namespace velorin::workbook

@@ -173,6 +173,18 @@ public:
         return true;
     }
 
+    // The same for an inline-string cell whose reference was read as valid
+    // and whose text, not empty, has nothing in it to decode.
+    void inlineCellAt(std::uint32_t row, std::uint32_t col, std::string_view text) {
+        hasV_ = hasIs_ = false;
+        type_ = CellType::Inline;
+        cellValid_ = true;
+        colCounter_ = col;
+        cellRow_ = row;
+        cellCol_ = col;
+        emit(RawCell{row, col, RawKind::Text, 0.0, text});
+    }
+
     // The </c>: the cell goes to the sink, unless it is empty or unreadable.
     void endCell() {
         if (!cellValid_) return;

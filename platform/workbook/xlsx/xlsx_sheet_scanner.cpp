@@ -208,6 +208,7 @@ private:
             ++p;
         }
         if (!hasRef || static_cast<std::size_t>(p - start) > kMaxTokenBytes) return false;
+        if (type == CellType::Inline) return fastInlineCell(p + 1, row, col);
         if (!(p[1] == '<' && p[2] == 'v' && p[3] == '>')) return false;
         p += 4;
         const auto* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(b_ + len_ - p)));
@@ -218,6 +219,36 @@ private:
         if (!(p[0] == '<' && p[1] == '/' && p[2] == 'c' && p[3] == '>')) return false;
         if (!cells_.plainCellAt(row, col, type, raw)) return false;
         pos_ = static_cast<std::size_t>(p + 4 - b_);
+        return true;
+    }
+
+    // Whether the bytes at p start with `literal`; the '\0' after the bytes
+    // held ends any comparison that runs that far.
+    static bool startsWith(const char* p, const char* literal) {
+        for (; *literal; ++p, ++literal)
+            if (*p != *literal) return false;
+        return true;
+    }
+
+    // The content of an inline-string cell in the shape Python and web
+    // exporters write, <is><t>text</t></is></c> at p, taken when the text is
+    // not empty, is plain ASCII character data with nothing to decode (no
+    // reference, no _xHHHH_ escape) and within the bound on a cell's text:
+    // handed on as endCell() would hand it on. False, with nothing done, for
+    // anything else, which the general path then reads.
+    bool fastInlineCell(const char* p, std::uint32_t row, std::uint32_t col) {
+        if (!startsWith(p, "<is><t>")) return false;
+        const char* const from = p + 7;
+        const char* q = from;
+        while (classOf(*q) & kPlain) ++q;
+        const std::string_view text(from, static_cast<std::size_t>(q - from));
+        if (text.empty() || !startsWith(q, "</t></is>")) return false;
+        q += 9;
+        while (classOf(*q) & kSpace) ++q;
+        if (!startsWith(q, "</c>")) return false;
+        if (text.size() > cells_.textBound().maxBytes || text.find("_x") != std::string_view::npos) return false;
+        cells_.inlineCellAt(row, col, text);
+        pos_ = static_cast<std::size_t>(q + 4 - b_);
         return true;
     }
 

@@ -1,9 +1,16 @@
 // The array a table's columns grow in: values kept in order while it grows
 // from malloc's memory into pages of its own and on through larger ranges;
-// copies independent of their original; room reserved ahead used in place.
+// copies independent of their original; room reserved ahead used in place;
+// memory taken in proportion to the values held, however large the room.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "platform/workbook/table/growing_array.h"
 
@@ -102,5 +109,39 @@ TEST(GrowingArray, AssignFillsAndConverts) {
     EXPECT_EQ(texts.size(), 0u);
     EXPECT_EQ(texts.capacity(), 0u);
 }
+
+#if defined(__linux__)
+// Bytes of the array's room that are in memory (pages touched), by mincore.
+template <class T>
+std::size_t residentBytes(const wb::GrowingArray<T>& a) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = a.capacity() * sizeof(T);
+    std::vector<unsigned char> in((bytes + page - 1) / page);
+    if (::mincore(const_cast<T*>(a.begin()), bytes, in.data()) != 0) return ~std::size_t{0};
+    std::size_t n = 0;
+    for (const unsigned char c : in) n += c & 1;
+    return n * page;
+}
+
+TEST(GrowingArray, TakesMemoryForTheValuesHeldNotForItsRoom) {
+    // 64 MiB of room, as a hint from a file may ask for.
+    constexpr std::size_t kRoom = std::size_t{8} << 20;
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    wb::GrowingArray<double> a;
+    a.reserve(kRoom);
+    for (int i = 0; i < 100; ++i) a.push_back(i);
+    // A few values: a few small pages, never a huge one.
+    EXPECT_LE(residentBytes(a), std::size_t{64} << 10);
+    // Past the huge page mark (256 KiB): at most one huge page beyond the values.
+    for (std::size_t i = 100; i < 1000000; ++i) a.push_back(static_cast<double>(i));
+    EXPECT_LE(residentBytes(a), a.size() * sizeof(double) + kHuge);
+    EXPECT_GE(residentBytes(a), a.size() * sizeof(double));
+    for (std::size_t i = 0; i < a.size(); i += 4999) ASSERT_EQ(a[i], static_cast<double>(i)) << i;
+    // A copy holds its values only.
+    const wb::GrowingArray<double> b = a;
+    EXPECT_LE(residentBytes(b), b.size() * sizeof(double) + kHuge);
+    EXPECT_EQ(b[999999], 999999.0);
+}
+#endif
 
 }  // namespace

@@ -323,6 +323,23 @@ std::vector<SheetCase> fastPathCases() {
          sheet("<row r=\"11\"><c r=\"A11\" cm=\"1\"><v>1</v></c><c r=\"B11\" s=\"1\"/></row>"),
          {num(10, 0, 1)}},
         {"a value with a reference in it", sheet("<row r=\"1\"><c r=\"A1\"><v>&#49;2</v></c></row>"), {num(0, 0, 12)}},
+        {"inline strings and numbers marked n, as exporters write them",
+         sheet("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>S0</t></is></c><c r=\"B2\" t=\"n\"><v>0.1344</v>"
+               "</c><c r=\"C2\" s=\"3\" t=\"inlineStr\"><is><t> two  words </t></is> </c><c t=\"inlineStr\">"
+               "<is><t>no reference</t></is></c></row>"),
+         {txt(1, 0, "S0"), num(1, 1, 0.1344), txt(1, 2, " two  words "), txt(1, 3, "no reference")}},
+        {"inline strings the fast path leaves to the general path",
+         sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a_x000D_b</t></is></c><c r=\"B1\" "
+               "t=\"inlineStr\"><is><t>x &amp; y</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t></t></is></c>"
+               "<c r=\"D1\" t=\"inlineStr\"><is><t>Grès</t></is></c><c r=\"E1\" t=\"inlineStr\"><is> <t>sp</t>"
+               "</is></c><c r=\"F1\" t=\"inlineStr\"><is><t>one</t><t>two</t></is></c><c r=\"G1\" "
+               "t=\"inlineStr\"><is><t>line\r\nend</t></is></c><c r=\"H1\" t=\"inlineStr\"><v>in v</v></c>"
+               "<c r=\"I1\" t=\"inlineStr\"><is><t>snake_case</t></is></c></row>"),
+         {txt(0, 0, "a\rb"), txt(0, 1, "x & y"), txt(0, 3, "Grès"), txt(0, 4, "sp"), txt(0, 5, "onetwo"),
+          txt(0, 6, "line\nend"), txt(0, 7, "in v"), txt(0, 8, "snake_case")}},
+        {"an inline string left open", sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></row>"),
+         {},
+         true},
     };
 }
 
