@@ -1,4 +1,5 @@
 // render_bench [--reps N] [--style shared|inline] [ROWS...]
+// render_bench --peer [--reps N] [ROWS]
 //
 // plot-render end to end beside its floor, side by side in one run: for each
 // size of the reader benchmark's workbooks (100,000 and 1,000,000 rows unless
@@ -23,6 +24,19 @@
 // for comparison). Exits non-zero when a bar is missed. The workbooks are made
 // once by `workbook_bench --make-xlsx` or `--make-xlsx-inline` into
 // $VELORIN_BENCH_CACHE or /tmp/velorin-bench.
+//
+// --peer: drawing beside the usual Python plotting stack, side by side in one
+// run, on the workbook of ROWS rows (100,000 unless given). peer_plot.py reads
+// the sheet once with pandas, then for each of N turns (9 by default) draws
+// the same rows on a triangle to a PNG of the plot area's size with
+// matplotlib (Agg) in a fresh child process and reports its drawing time;
+// each turn, one velorin-plot process draws the Sandstone diagram to a PNG.
+// Only drawing and writing the picture count on both sides: the peer's
+// imports and reading are not timed, and velorin-plot's draw_ms + render_ms
+// leave out its reading. The medians and their ratio are printed beside the
+// bar: draw + render at most 1/7 of the peer's. The peer is skipped with one
+// line when Debian's python3 with pandas, openpyxl and matplotlib is missing
+// (`./scripts/setup python3-pandas python3-matplotlib` installs them).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +51,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "bench/plot/rows_workbook.h"
 #include "bench/workbook/inflate_floor.h"
 
@@ -53,6 +68,13 @@ constexpr double kExportBarMs = 2000;
 constexpr double kExportBarMB = 25;
 constexpr double kExportPeakBarMB = 250;
 constexpr std::size_t kExportRows = 1000000;
+// The bar of drawing beside the peer: draw + render at most this share of its time.
+constexpr double kPeerBar = 1.0 / 7;
+constexpr std::size_t kPeerRows = 100000;
+// Debian's interpreter, where its pandas and matplotlib packages go.
+constexpr const char* kPython = "/usr/bin/python3";
+// peer_plot.py's exit status when a module is missing.
+constexpr int kPeerMissing = 3;
 constexpr int kExportReps = 3;
 
 const char* const kSheetPart = "xl/worksheets/sheet1.xml";
@@ -110,6 +132,117 @@ Render runPlotRender(const std::string& workbook, const std::string& out) {
     return r;
 }
 
+// The plot area's interior, which velorin-plot draws by default: "698x673".
+const std::string kPlotArea = std::to_string(velorin::app::layout::kPlotInteriorWidth) + "x" +
+                              std::to_string(velorin::app::layout::kPlotInteriorHeight);
+
+// The peer: peer_plot.py running beside this process, talked to through its
+// standard input and output.
+class Peer {
+public:
+    // Starts the script on `workbook` and waits until it has read the sheet.
+    // `skipped` says why when the peer cannot run here.
+    Peer(const std::string& workbook, const std::string& out, std::string& skipped) {
+        int toPeer[2], fromPeer[2];
+        if (access(kPython, X_OK) != 0) {
+            skipped = std::string(kPython) + " is missing";
+            return;
+        }
+        if (pipe(toPeer) != 0 || pipe(fromPeer) != 0) {
+            skipped = "no pipe";
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(toPeer[0], 0);
+            dup2(fromPeer[1], 1);
+            close(toPeer[1]);
+            close(fromPeer[0]);
+            execl(kPython, "python3", VELORIN_PEER_SCRIPT, workbook.c_str(), "Data", "Q", "F", "L", "Series",
+                  out.c_str(), kPlotArea.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toPeer[0]);
+        close(fromPeer[1]);
+        to_ = fdopen(toPeer[1], "w");
+        from_ = fdopen(fromPeer[0], "r");
+        if (readLine() != "ready") skipped = finish();
+    }
+    ~Peer() { finish(); }
+
+    // One drawing: its time in milliseconds, or a negative number when it failed.
+    double draw() {
+        if (!to_ || std::fputs("draw\n", to_) < 0 || std::fflush(to_) != 0) return -1;
+        const std::string line = readLine();
+        return line.empty() ? -1 : std::atof(line.c_str());
+    }
+
+private:
+    std::string readLine() {
+        char buf[256];
+        if (!from_ || !std::fgets(buf, sizeof buf, from_)) return {};
+        std::string line(buf);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        return line;
+    }
+    // Ends the script; why it could not run, when it said so by its status.
+    std::string finish() {
+        if (to_) std::fclose(to_), to_ = nullptr;
+        if (from_) std::fclose(from_), from_ = nullptr;
+        if (pid_ <= 0) return {};
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kPeerMissing)
+            return "python3 lacks pandas, openpyxl or matplotlib";
+        return "peer_plot.py failed (exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+    }
+
+    pid_t pid_ = -1;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+};
+
+// Draw + render beside the peer, turn by turn. Returns the process's exit status.
+int comparePeer(std::size_t rows, int reps) {
+    const std::string workbook = velorin::bench::rowsWorkbook(rows);
+    const std::string ours = (fs::temp_directory_path() / "velorin-peer-bench.png").string();
+    const std::string theirs = (fs::temp_directory_path() / "velorin-peer-bench-peer.png").string();
+    std::string skipped;
+    Peer peer(workbook, theirs, skipped);
+    if (!skipped.empty()) {
+        std::printf("peer skipped: %s (./scripts/setup python3-pandas python3-matplotlib)\n", skipped.c_str());
+        return 0;
+    }
+    std::vector<double> peerMs, drawMs, renderMs, oursMs;
+    for (int i = 0; i < reps; ++i) {
+        const double p = peer.draw();
+        if (p < 0) {
+            std::fprintf(stderr, "the peer failed to draw\n");
+            return 1;
+        }
+        const Render r = runPlotRender(workbook, ours);
+        if (!r.ok) {
+            std::fprintf(stderr, "plot-render failed on %s\n", workbook.c_str());
+            return 1;
+        }
+        peerMs.push_back(p);
+        drawMs.push_back(r.ms.at("draw_ms"));
+        renderMs.push_back(r.ms.at("render_ms"));
+        oursMs.push_back(r.ms.at("draw_ms") + r.ms.at("render_ms"));
+    }
+    std::remove(ours.c_str());
+    std::remove(theirs.c_str());
+    const double p = median(peerMs), o = median(oursMs);
+    std::printf("%9s %9s %9s %12s %12s %13s\n", "rows", "draw ms", "render ms", "draw+render", "peer ms", "ratio (bar)");
+    std::printf("%9zu %9.1f %9.1f %12.1f %12.1f %6.3f (%.3f)\n", rows, median(drawMs), median(renderMs), o, p, o / p,
+                kPeerBar);
+    const bool met = o <= kPeerBar * p;
+    std::printf("bar: draw + render at most 1/7 of the peer's drawing (pandas + matplotlib, Agg): %s\n",
+                met ? "met" : "MISSED");
+    return met ? 0 : 1;
+}
+
 }  // namespace
 
 // "0.42 (<= 1.5)" when the figure has a bar at this size, else the figure alone;
@@ -128,6 +261,7 @@ std::string besideBar(double ratio, double bar, bool& met) {
 
 int main(int argc, char** argv) {
     int reps = 9;
+    bool peer = false;
     std::vector<std::size_t> sizes;
     std::vector<bool> styles = {false, true};  // inline texts?
     for (int i = 1; i < argc; ++i) {
@@ -135,9 +269,12 @@ int main(int argc, char** argv) {
             reps = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--style") == 0 && i + 1 < argc)
             styles = {std::strcmp(argv[++i], "inline") == 0};
+        else if (std::strcmp(argv[i], "--peer") == 0)
+            peer = true;
         else
             sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     }
+    if (peer) return comparePeer(sizes.empty() ? kPeerRows : sizes.front(), reps);
     if (sizes.empty()) sizes = {100000, 1000000};
     const std::string out = (fs::temp_directory_path() / "velorin-render-bench.png").string();
     std::printf("%9s %7s %9s %7s %9s %7s %7s %7s %9s %20s %20s\n", "rows", "style", "floor ms", "start", "read ms",

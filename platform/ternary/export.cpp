@@ -8,10 +8,14 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/files/save_file.h"
 #include "platform/ternary/figure.h"
+#include "platform/ternary/image_memory.h"
+#include "platform/ternary/png_writer.h"
 
 namespace velorin::ternary {
 
@@ -21,14 +25,6 @@ constexpr double kMetresPerInch = 0.0254;
 // What the SVG and PDF files say they hold.
 constexpr const char* kDocumentTitle = "Ternary diagram";
 constexpr const char* kCreator = "Velorin";
-
-// Qt's image quality for PNG, which picks zlib's compression level
-// ((100 - quality) * 9 / 91, so 60 is level 3). PNG is lossless at every
-// level: the pixels are the same, only the time and the size differ. On a
-// diagram of 100,000 points at the plot area's size, level 3 encodes in about
-// half the time of Qt's default (level 6) for a file 1 % larger; levels 1 and
-// 2 are no faster, and level 0 writes a file twelve times the size.
-constexpr int kPngQuality = 60;
 
 // What WholeWrites holds before it writes to the file: few system calls for
 // the many small writes of the PDF writer, little memory for large drawings.
@@ -121,6 +117,18 @@ bool drawPdf(const Figure& figure, QIODevice& out, QSize size) {
     return painter.end();
 }
 
+// True when every pixel of a 32-bit ARGB image has full alpha.
+bool opaqueThroughout(const QImage& image) {
+    const auto width = static_cast<std::size_t>(image.width());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        std::uint32_t all = 0xff000000u;
+        for (std::size_t x = 0; x < width; ++x) all &= row[x];
+        if (all < 0xff000000u) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<FileFormat> formatOfName(const QString& path) {
@@ -137,7 +145,7 @@ QImage renderAtResolution(const Figure& figure, QSize size, double pixelsPerInch
     const QSize pixels =
         QSize(static_cast<int>(std::lround(size.width() * scale)), static_cast<int>(std::lround(size.height() * scale)))
             .expandedTo(QSize(1, 1));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image = imageInOwnPages(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.scale(static_cast<double>(pixels.width()) / size.width(),
@@ -145,7 +153,11 @@ QImage renderAtResolution(const Figure& figure, QSize size, double pixelsPerInch
     figure.render(painter, size);
     painter.end();
     // Opaque throughout: no alpha channel in the file or on the clipboard.
-    image = image.convertToFormat(QImage::Format_RGB32);
+    // Painted over white, every pixel is opaque, and an opaque premultiplied
+    // pixel has the bits of the same RGB32 pixel: the image is taken as RGB32
+    // where it lies instead of converted into a second one.
+    if (!opaqueThroughout(image) || !image.reinterpretAsFormat(QImage::Format_RGB32))
+        image = image.convertToFormat(QImage::Format_RGB32);
     const int dotsPerMetre = static_cast<int>(std::lround(pixelsPerInch / kMetresPerInch));
     image.setDotsPerMeterX(dotsPerMetre);
     image.setDotsPerMeterY(dotsPerMetre);
@@ -162,9 +174,10 @@ QString writeFigure(const Figure& figure, const std::string& path, FileFormat fo
     if (out.report(0)) {
         switch (format) {
         case FileFormat::Png: {
-            const QImage image = renderAtResolution(figure, size, pixelsPerInch);
+            QImage image = renderAtResolution(figure, size, pixelsPerInch);
             out.setProgressFrom(0.5);
-            drawn = out.report(0.5) && image.save(&out, "PNG", kPngQuality);
+            const QByteArray png = pngOf(std::move(image));
+            drawn = out.report(0.5) && !png.isEmpty() && out.write(png) == png.size();
             break;
         }
         case FileFormat::Svg: drawn = drawSvg(figure, out, size); break;

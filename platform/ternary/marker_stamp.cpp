@@ -72,20 +72,43 @@ MarkerStamp::MarkerStamp(const QColor& colour, MarkerShape shape, double widthPx
     }
 }
 
-// Which stampAll() call last put a marker centre on each pixel. Kept from one
-// render to the next (growing only), so that a render does not pay for a
-// fresh, zeroed map of the whole image.
+// The pixels on which a stampAll() call has put a marker centre, one bit
+// each, all clear between calls. Kept from one render to the next (growing
+// only): at the plot area's size it is 59 KB, where a word per pixel would be
+// 1.9 MB of fresh memory to fault in and clear for every render. A call
+// clears the bits it set, one by one while they are few, else all at once.
 struct CentreMap {
-    std::vector<std::uint32_t> lastCall;
-    std::uint32_t call = 0;
+    std::vector<std::uint64_t> bits;
+    std::vector<std::uint32_t> set;  // the pixels whose bits this call set, while they are few
+    bool many = false;               // more were set than `set` holds: clear them all
 
-    std::uint32_t* begin(std::size_t pixels) {
-        if (lastCall.size() < pixels) lastCall.assign(pixels, 0), call = 0;
-        if (++call == 0) {  // wrapped round: forget everything
-            std::fill(lastCall.begin(), lastCall.end(), 0);
-            call = 1;
+    void begin(std::size_t pixels) {
+        const std::size_t words = (pixels + 63) / 64;
+        if (bits.size() < words) bits.resize(words, 0);
+        set.clear();
+        many = false;
+    }
+    // Sets the bit of pixel `at`; false when it was set already.
+    bool mark(std::size_t at) {
+        std::uint64_t& word = bits[at >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (at & 63);
+        if (word & bit) return false;
+        word |= bit;
+        if (!many) {
+            if (set.size() < bits.size() / 4)
+                set.push_back(static_cast<std::uint32_t>(at));
+            else
+                many = true;
         }
-        return lastCall.data();
+        return true;
+    }
+    void end() {
+        if (many)
+            std::fill(bits.begin(), bits.end(), 0);
+        else
+            for (const std::uint32_t at : set) bits[at >> 6] = 0;
+        set.clear();
+        many = false;
     }
 };
 thread_local CentreMap centreMap;
@@ -109,8 +132,7 @@ MarkerLayer::MarkerLayer(QImage& target) {
 void MarkerLayer::stampAll(const MarkerStamp& stamp, const float* xy, std::size_t n, double ox, double oy, double sx,
                            double sy, Order order) {
     const int w = width_, h = height_, half = stamp.half();
-    std::uint32_t* lastCall = centreMap.begin(static_cast<std::size_t>(w) * h);
-    const std::uint32_t call = centreMap.call;
+    centreMap.begin(static_cast<std::size_t>(w) * h);
     // Centres further out than this leave no trace on the layer.
     const double minX = -half - 1.0, maxX = w + half + 1.0, minY = -half - 1.0, maxY = h + half + 1.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -119,9 +141,7 @@ void MarkerLayer::stampAll(const MarkerStamp& stamp, const float* xy, std::size_
         const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
         if (cx >= 0 && cy >= 0 && cx < w && cy < h) {
             const std::size_t at = static_cast<std::size_t>(cy) * w + cx;
-            std::uint32_t& mark = lastCall[at];
-            if (mark == call) continue;
-            mark = call;
+            if (!centreMap.mark(at)) continue;
             if (order == Order::Rows) {
                 rowOrder_.push_back(static_cast<std::uint32_t>(at));
                 continue;
@@ -129,6 +149,7 @@ void MarkerLayer::stampAll(const MarkerStamp& stamp, const float* xy, std::size_
         }
         this->stamp(stamp, cx, cy);
     }
+    centreMap.end();
     if (order != Order::Rows) return;
     // Row by row, the layer's memory is walked in order instead of at random.
     std::sort(rowOrder_.begin(), rowOrder_.end());

@@ -28,6 +28,7 @@
 
 #include "platform/files/save_file.h"
 #include "platform/ternary/figure.h"
+#include "platform/ternary/png_writer.h"
 #include "tests/support/saved_files.h"
 #include "tests/ternary/figure_test_support.h"
 
@@ -85,6 +86,50 @@ TEST(SaveFigure, WritesEachFormatByItsExtension) {
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     const QByteArray text = svg.readAll();
     EXPECT_TRUE(text.contains("based on Folk, 1968"));  // texts stay texts in vector output
+}
+
+// The PNG writer: every pixel and the resolution come back as they went in,
+// whatever the width (one pixel wide, the rows are laid out in the very
+// bytes they are read from), and an image shared with a copy leaves the copy
+// as it was.
+TEST(PngOf, ReadsBackPixelForPixelWithItsResolution) {
+    const QSize sizes[] = {{1, 1}, {1, 7}, {2, 3}, {5, 1}, {13, 11}, {257, 3}};
+    for (const QSize size : sizes) {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xff, (x * 5 + y * 71) & 0xff, (x * y + 3) & 0xff));
+        image.setDotsPerMeterX(11811);
+        image.setDotsPerMeterY(3937);
+        const QImage kept = image;  // shares the pixels until one of them changes
+        const QImage expected = image.copy();
+        const QByteArray png = pngOf(image);
+        ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n")) << size.width() << "x" << size.height();
+        const QImage read = QImage::fromData(png, "PNG");
+        ASSERT_EQ(read.size(), size);
+        EXPECT_TRUE(read.convertToFormat(QImage::Format_RGB32) == expected) << size.width() << "x" << size.height();
+        EXPECT_EQ(read.dotsPerMeterX(), 11811);
+        EXPECT_EQ(read.dotsPerMeterY(), 3937);
+        EXPECT_FALSE(read.hasAlphaChannel());
+        EXPECT_TRUE(kept == expected) << "the copy was changed";
+    }
+    EXPECT_TRUE(pngOf(QImage()).isEmpty());
+}
+
+TEST(PngOf, TheSavedDiagramHoldsTheRenderedPixels) {
+    const auto figure = sampleFigure();
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    for (const double ppi : {100.0, 300.0}) {
+        const std::string path = (temporary.path() + "/d.png").toStdString();
+        ASSERT_TRUE(writeFigure(*figure, path, FileFormat::Png, kPlotArea, ppi).isEmpty());
+        const QImage saved(QString::fromStdString(path));
+        const QImage rendered = renderAtResolution(*figure, kPlotArea, ppi);
+        ASSERT_FALSE(saved.isNull());
+        EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == rendered) << ppi;
+        EXPECT_EQ(saved.dotsPerMeterX(), rendered.dotsPerMeterX()) << ppi;
+        EXPECT_EQ(rendered.format(), QImage::Format_RGB32);
+    }
 }
 
 TEST(FormatOfName, GoesByTheExtensionInAnyCase) {
