@@ -50,7 +50,9 @@ QImage imageInOwnPages(QSize size, QImage::Format format) {
                 const std::uintptr_t end = at + mapped + kHugePageBytes;
                 if (end > start + mapped) ::munmap(reinterpret_cast<void*>(start + mapped), end - (start + mapped));
                 auto* pixels = reinterpret_cast<uchar*>(start);
+#if defined(__linux__) && !(defined(VELORIN_PORTABLE) && VELORIN_PORTABLE)
                 ::madvise(pixels, mapped, MADV_HUGEPAGE);
+#endif
                 auto* mapping = new Mapping{pixels, mapped};
                 QImage image(pixels, size.width(), size.height(), static_cast<qsizetype>(bytesPerLine), format, unmap,
                              mapping);
