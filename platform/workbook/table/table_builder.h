@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/workbook/base/cell_sink.h"
@@ -54,6 +55,8 @@ public:
     explicit TableBuilder(std::string fileName);
 
     void cell(const RawCell& c) override;
+    // A run of one cell over columns: its text is looked up once.
+    void cells(const RawCell& c, std::uint32_t count) override;
     // Room for about this many rows (a hint from the file, never trusted to
     // allocate more than a bounded amount).
     void expectRows(std::size_t rows) override;
@@ -64,9 +67,8 @@ private:
     struct HeaderCell {
         bool present = false;
         RawKind kind = RawKind::Number;
-        double number = 0.0;
-        std::string text;
-        std::uint32_t sharedIndex = RawCell::kNoSharedIndex;
+        double number = 0.0;         // a number
+        std::uint32_t textIndex = 0;  // any other kind: the pool index of the text it shows
     };
     // A cell kept aside because it came before a cell of a later row of its
     // column; the column's kept cells are put in row order at the end.
@@ -83,15 +85,16 @@ private:
         bool falling = false;
         std::vector<Kept> kept;  // once cells come out of order, all of them, in the order they came
         HeaderCell header;       // the cell in the header row as it stands so far
-        std::string lastText;    // the last text stored that came from no shared string
-        std::size_t lastTextIndex = 0;
     };
 
     bool placedInOrder(const RawCell& c);
     void rebase(std::uint32_t newBase);
     void store(Slot& s, std::uint32_t row, CellKind kind, double value);
     void keep(Slot& s, std::uint32_t row, CellKind kind, double value);
-    double valueOf(Slot& s, const RawCell& c);
+    // The pool index of the text a cell that is no number shows.
+    std::uint32_t textIndexOf(const RawCell& c);
+    std::uint32_t intern(std::string_view text);
+    void growHash();
     [[noreturn]] void tooLarge(const std::string& why) const;
     void countCell() {
         if (++cellsHeld_ > kMaxTableCells) tooManyCells();
@@ -114,11 +117,22 @@ private:
     bool compacted_ = false;
     std::size_t expectedRows_ = 0;
     std::size_t reserved_ = 0;
-    // The table's texts, each text of the shared-string table once.
+    // The table's texts, each distinct text once, whatever cells show it.
     std::shared_ptr<TextPool> pool_ = std::make_shared<TextPool>();
+    // The pool's texts by hash (open addressing): pool index + 1, 0 for none.
+    std::vector<std::uint32_t> hashSlots_;
+    std::vector<std::size_t> hashes_;  // by pool index: the text's hash
+    // The pool index of the text of the run being placed (cells), or kNoRun.
+    static constexpr std::uint32_t kNoRun = 0xFFFFFFFFu;
+    std::uint32_t runText_ = kNoRun;
     std::vector<std::uint32_t> sharedToPool_;     // shared index -> pool index + 1
     std::uint32_t truePool_ = 0, falsePool_ = 0;  // pool index + 1
 };
+
+// The most bytes of a header cell's text a header name takes: a longer text
+// is cut at the last character that fits (names are for lists and legends,
+// and a sheet of 16,384 long headers must not cost gigabytes in names).
+inline constexpr std::size_t kMaxHeaderNameBytes = 1024;
 
 // A number as the General format shows it in a standard-width cell.
 std::string generalNumberText(double v);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/workbook/base/cell_sink.h"
+#include "platform/workbook/base/decimal.h"
 #include "platform/workbook/package/xml_stream.h"
 #include "platform/workbook/xlsx/xlsx_ooxml.h"
 #include "platform/workbook/xlsx/xlsx_reader.h"
@@ -55,14 +56,13 @@ inline bool parseRef(std::string_view s, std::uint32_t& row, std::uint32_t& col,
 }
 
 // A finite number in the form XML Schema writes doubles; "inf", "nan" and
-// numbers beyond the range of a double are no numbers (the spreadsheet shows
-// such a value as the text it is).
+// numbers too large for a double are no numbers (the spreadsheet shows such
+// a value as the text it is), numbers too small for one are 0.
 inline bool parseNumber(std::string_view s, double& out) {
     s = trimmed(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return false;
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
+    return readDecimal(s.data(), s.data() + s.size(), out);
 }
 
 // The most text one cell may hold, and what a cell beyond it names.

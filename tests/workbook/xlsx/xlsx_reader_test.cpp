@@ -128,7 +128,8 @@ TEST(XlsxTable, TextsNumbersAndSharedTexts) {
     EXPECT_EQ(t.columns[3].text(0), "Sandstone A");
     EXPECT_EQ(t.columns[3].text(1), "Sandstone B");
     EXPECT_EQ(t.columns[3].text(2), "Sandstone A");
-    EXPECT_EQ(t.columns[3].poolSize(), 2u);  // the repeated shared text is stored once
+    // The repeated shared text is stored once, beside the four header texts.
+    EXPECT_EQ(t.columns[3].poolSize(), 6u);
 }
 
 TEST(XlsxTable, EmptySheetAndHeaderOnlySheet) {
@@ -280,15 +281,20 @@ TEST(XlsxTable, EveryCellADifferentSharedStringHoldsEachTextOnce) {
     ASSERT_EQ(t.rowCount, 20u);
     EXPECT_EQ(t.headers[7], "r0c7");
     for (std::size_t c = 0; c < 30; ++c)
-        for (std::size_t r = 0; r < 19; ++r)
-            ASSERT_EQ(t.columns[c].text(r), "r" + std::to_string(r + 1) + "c" + std::to_string(c)) << r << "," << c;
+        for (std::size_t r = 0; r < 19; ++r) {
+            std::string want = "r";  // appended: GCC 12 warns falsely on "r" + text
+            want += std::to_string(r + 1);
+            want += "c";
+            want += std::to_string(c);
+            ASSERT_EQ(t.columns[c].text(r), want) << r << "," << c;
+        }
     // The last row names the string of B2's neighbour A2 in two columns.
     EXPECT_EQ(t.columns[0].text(19), "r1c0");
     EXPECT_EQ(t.columns[1].text(19), "r1c0");
     EXPECT_EQ(t.columns[2].kind(19), wb::CellKind::Empty);
     // One pool for the whole table, each text in it once.
     for (const auto& column : t.columns) EXPECT_EQ(column.pool(), t.columns[0].pool());
-    EXPECT_EQ(t.columns[0].poolSize(), 19u * 30u);
+    EXPECT_EQ(t.columns[0].poolSize(), 20u * 30u);  // the header texts among them
 }
 
 TEST(XlsxTable, ASparseSheetCostsWhatItHolds) {
