@@ -332,7 +332,7 @@ void readText(const WorkbookFile& file, char delimiter, const Limits& limits, Ce
         sample.append(piece);
     }
     if (delimiter == 0) delimiter = sniffDelimiter(sample, complete);
-    RecordSplitter splitter(file, sink, delimiter, limits, decimalCommaOf(sample, delimiter));
+    RecordSplitter splitter(file, sink, delimiter, limits, decimalCommaOf(std::string_view(sample).substr(0, kSniffBytes), delimiter));
     splitter.feed(sample);
     if (!complete)
         for (std::string_view piece = next(); !piece.empty(); piece = next()) splitter.feed(piece);

@@ -231,6 +231,12 @@ std::uint32_t TableBuilder::textIndexOf(const RawCell& c) {
     return intern(c.text);
 }
 
+std::uint32_t TableBuilder::textIndexOf(Slot& s, const RawCell& c) {
+    if (runText_ != kNoRun || c.kind != RawKind::Text || c.sharedIndex < kMaxInternIndex) return textIndexOf(c);
+    if (s.lastText == kNoRun || pool_->at(s.lastText) != c.text) s.lastText = intern(c.text);
+    return s.lastText;
+}
+
 void TableBuilder::cells(const RawCell& c, std::uint32_t count) {
     if (count == 0) return;
     const bool text = c.kind != RawKind::Number && !(c.kind != RawKind::Boolean && c.text.empty());
@@ -292,7 +298,7 @@ void TableBuilder::cell(const RawCell& c) {
     if (c.kind == RawKind::Number)
         store(s, c.row, CellKind::Number, c.number);
     else
-        store(s, c.row, CellKind::Text, textIndexOf(c));
+        store(s, c.row, CellKind::Text, textIndexOf(s, c));
 }
 
 bool TableBuilder::placedInOrder(const RawCell& c) {

@@ -64,6 +64,7 @@ public:
     WorksheetTable finish();
 
 private:
+    static constexpr std::uint32_t kNoRun = 0xFFFFFFFFu;  // no pool index
     struct HeaderCell {
         bool present = false;
         RawKind kind = RawKind::Number;
@@ -85,6 +86,9 @@ private:
         bool falling = false;
         std::vector<Kept> kept;  // once cells come out of order, all of them, in the order they came
         HeaderCell header;       // the cell in the header row as it stands so far
+        // The pool index of the last text from no shared string stored in
+        // the column: a run of one text is found without a lookup.
+        std::uint32_t lastText = kNoRun;
     };
 
     bool placedInOrder(const RawCell& c);
@@ -93,6 +97,7 @@ private:
     void keep(Slot& s, std::uint32_t row, CellKind kind, double value);
     // The pool index of the text a cell that is no number shows.
     std::uint32_t textIndexOf(const RawCell& c);
+    std::uint32_t textIndexOf(Slot& s, const RawCell& c);
     std::uint32_t intern(std::string_view text);
     void growHash();
     [[noreturn]] void tooLarge(const std::string& why) const;
@@ -123,7 +128,6 @@ private:
     std::vector<std::uint32_t> hashSlots_;
     std::vector<std::size_t> hashes_;  // by pool index: the text's hash
     // The pool index of the text of the run being placed (cells), or kNoRun.
-    static constexpr std::uint32_t kNoRun = 0xFFFFFFFFu;
     std::uint32_t runText_ = kNoRun;
     std::vector<std::uint32_t> sharedToPool_;     // shared index -> pool index + 1
     std::uint32_t truePool_ = 0, falsePool_ = 0;  // pool index + 1
