@@ -156,19 +156,19 @@ TEST(TextsOnce, ATextSharedAcrossColumnsAndRowsIsHeldOnce) {
         c.text = "other";
         b.cell(c);
     }
-    // The same text from a shared-string table.
+    // A text of a shared-string table, by its index, in two columns.
     c.row = 51;
-    c.col = 1;
-    c.text = big;
+    c.text = "shared";
     c.sharedIndex = 7;
-    b.cell(c);
+    for (c.col = 1; c.col <= 2; ++c.col) b.cell(c);
     const wb::WorksheetTable t = b.finish();
     ASSERT_EQ(t.columns.size(), 4u);
     ASSERT_NE(t.columns[0].pool(), nullptr);
-    EXPECT_EQ(t.columns[0].poolSize(), 2u);
-    EXPECT_EQ(t.columns[0].pool()->textBytes(), big.size() + 5);
+    EXPECT_EQ(t.columns[0].poolSize(), 3u);
+    EXPECT_EQ(t.columns[0].pool()->textBytes(), big.size() + 5 + 6);
     EXPECT_EQ(t.columns[2].text(0), big);
-    EXPECT_EQ(t.columns[1].text(50), big);
+    EXPECT_EQ(t.columns[1].text(50), "shared");
+    EXPECT_EQ(t.columns[2].text(50), "shared");
     EXPECT_EQ(t.columns[3].text(49), "other");
     EXPECT_EQ(t.headers[0], big.substr(0, wb::kMaxHeaderNameBytes));
     EXPECT_EQ(t.headers[1], big.substr(0, wb::kMaxHeaderNameBytes) + " (2)");

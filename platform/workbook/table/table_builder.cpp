@@ -224,8 +224,10 @@ std::uint32_t TableBuilder::textIndexOf(const RawCell& c) {
     }
     if (c.kind == RawKind::Text && c.sharedIndex < kMaxInternIndex) {
         if (sharedToPool_.size() <= c.sharedIndex) sharedToPool_.resize(c.sharedIndex + std::size_t{1}, 0);
+        // A shared-string table holds each text once already: its texts go
+        // to the pool as they are first used, without a lookup.
         std::uint32_t& index = sharedToPool_[c.sharedIndex];
-        if (index == 0) index = intern(c.text) + 1;
+        if (index == 0) index = static_cast<std::uint32_t>(pool_->add(c.text) + 1);
         return index - 1;
     }
     return intern(c.text);

@@ -122,7 +122,9 @@ private:
     bool compacted_ = false;
     std::size_t expectedRows_ = 0;
     std::size_t reserved_ = 0;
-    // The table's texts, each distinct text once, whatever cells show it.
+    // The table's texts, each distinct text once, whatever cells show it
+    // (the texts of a shared-string table by their index, any other by a
+    // lookup among the texts held).
     std::shared_ptr<TextPool> pool_ = std::make_shared<TextPool>();
     // The pool's texts by hash (open addressing): pool index + 1, 0 for none.
     std::vector<std::uint32_t> hashSlots_;
