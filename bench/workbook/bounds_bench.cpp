@@ -167,6 +167,7 @@ std::vector<Case> cases() {
         {"xlsx-inline-500", ".xlsx, 500 columns of one inline 1 MB text", [] { return vb::xlsxInlineColumns(500); }, R, T, 0, 150},
         {"ods-repeat-numbers", ".ods, a number over 16,384 columns x 6,000 rows", [] { return vb::odsRepeats(vb::OdsRepeat::Numbers); }, R, E, 5, 300},
         {"ods-repeat-texts", ".ods, a 1,000-character text over 16,384 columns x 6,000 rows", [] { return vb::odsRepeats(vb::OdsRepeat::Texts); }, R, E, 5, 300},
+        {"ods-repeat-long-texts", ".ods, 16 texts of 1 MB in a row repeated 1,000,000 times", [] { return vb::odsRepeats(vb::OdsRepeat::LongTexts); }, R, E, 5, 300},
         {"ods-repeat-rows", ".ods, a number over 999,999 rows x 100 columns", [] { return vb::odsRepeats(vb::OdsRepeat::Rows); }, R, E, 5, 300},
     };
     // clang-format on

@@ -283,7 +283,7 @@ std::string xlsxInlineColumns(std::uint32_t cols) {
 }
 
 std::string odsRepeats(OdsRepeat kind) {
-    static const char* const names[] = {"numbers", "texts", "rows"};
+    static const char* const names[] = {"numbers", "texts", "rows", "long-texts"};
     return cached(std::string("bounds-ods-repeat-") + names[static_cast<int>(kind)] + ".ods",
                   [kind](const std::string& path) {
                       std::string cell, header, rows;
@@ -293,6 +293,10 @@ std::string odsRepeats(OdsRepeat kind) {
                       else
                           cell = "office:value-type=\"float\" office:value=\"1.5\">";
                       if (kind == OdsRepeat::Rows) cols = 100, repeat = 999999;
+                      if (kind == OdsRepeat::LongTexts) {
+                          cell = "office:value-type=\"string\"><text:p><text:s text:c=\"1000000\"/>x</text:p>";
+                          cols = 16, repeat = 1000000;
+                      }
                       header = "<table:table-row><table:table-cell table:number-columns-repeated=\"" +
                                std::to_string(cols) + "\" " + cell + "</table:table-cell></table:table-row>";
                       rows = "<table:table-row table:number-rows-repeated=\"" + std::to_string(repeat) +

@@ -41,7 +41,7 @@ std::string odsBlankColumns(std::uint32_t cols);
 // header row and one data row.
 std::string xlsxInlineColumns(std::uint32_t cols);
 // .ods files under 1 KB whose repeats fill millions of places.
-enum class OdsRepeat { Numbers, Texts, Rows };
+enum class OdsRepeat { Numbers, Texts, Rows, LongTexts };
 std::string odsRepeats(OdsRepeat kind);
 
 }  // namespace velorin::bench

@@ -30,8 +30,11 @@ std::string gridCsv() {
     for (int t = 0; t <= 20; ++t)
         for (int l = 0; l + t <= 20; ++l) {
             const int r = 20 - t - l;
-            csv += "S" + std::to_string(k++ % 3) + "," + std::to_string(t * 0.05) + "," + std::to_string(l * 0.05) +
-                   "," + std::to_string(r * 0.05) + "\n";
+            // Appended piece by piece: GCC 12 warns falsely on "S" + text.
+            for (const std::string& piece : {std::string("S"), std::to_string(k++ % 3), std::string(","),
+                                             std::to_string(t * 0.05), std::string(","), std::to_string(l * 0.05),
+                                             std::string(","), std::to_string(r * 0.05), std::string("\n")})
+                csv += piece;
         }
     return csv;
 }

@@ -174,6 +174,37 @@ TEST(TextsOnce, ATextSharedAcrossColumnsAndRowsIsHeldOnce) {
     EXPECT_EQ(t.headers[1], big.substr(0, wb::kMaxHeaderNameBytes) + " (2)");
 }
 
+TEST(TextsOnce, SharedTextsAndOtherTextsMix) {
+    // Texts of a shared-string table go to the pool by index, the others by
+    // lookup; both in one table, in either order, in many columns.
+    wb::TableBuilder b("t.xls");
+    const auto named = [](char first, std::size_t n) {
+        std::string s(1, first);
+        s += std::to_string(n);
+        return s;
+    };
+    wb::RawCell c;
+    c.kind = wb::RawKind::Text;
+    for (std::uint32_t r = 0; r < 300; ++r) {
+        for (std::uint32_t col = 0; col < 4; ++col) {
+            c.row = r;
+            c.col = col;
+            const bool shared = col % 2 == 1;
+            const std::string text = shared ? named('s', r % 50) : named('t', (r * 7 + col) % 150);
+            c.text = text;
+            c.sharedIndex = shared ? r % 50 : wb::RawCell::kNoSharedIndex;
+            b.cell(c);
+        }
+    }
+    const wb::WorksheetTable t = b.finish();
+    ASSERT_EQ(t.columns.size(), 4u);
+    EXPECT_EQ(t.columns[0].poolSize(), 150u + 50u);
+    for (std::size_t r = 0; r + 1 < 300; ++r) {
+        EXPECT_EQ(t.columns[2].text(r), named('t', ((r + 1) * 7 + 2) % 150));
+        EXPECT_EQ(t.columns[3].text(r), named('s', (r + 1) % 50));
+    }
+}
+
 TEST(TextsOnce, HeaderNamesAreCutAtACharacter) {
     // Two-byte characters from an odd offset: the cut falls inside one.
     std::string text = "x";
@@ -260,6 +291,23 @@ TEST(TextsOnce, OdsRepeatsBeyondTheirBoundAreRefusedAtOnce) {
     }
 }
 
+TEST(TextsOnce, OdsRowsRepeatingLongTextsAreRefusedAtOnce) {
+    // 16 texts of a million blanks, a row repeated a million times: 16
+    // million places, within their bound, but 16 TB of text to look up.
+    const std::string text = odsText("<text:s text:c=\"1000000\"/>x", " table:number-columns-repeated=\"16\"");
+    const Scratch f("long.ods");
+    writeOds(f.path(), odsRow(odsText("h")) + odsRow(text, " table:number-rows-repeated=\"1000000\""));
+    const std::string message = readError(f.path());
+    EXPECT_EQ(message, "long.ods: the sheet is too large to read (the repeated rows of content.xml hold more than "
+                       "256 MiB of text, repeats counted)");
+    // The same row a few times is read.
+    const Scratch few("few.ods");
+    writeOds(few.path(), odsRow(odsText("h")) + odsRow(text, " table:number-rows-repeated=\"3\""));
+    const wb::WorksheetTable t = readFirst(few.path());
+    EXPECT_EQ(t.rowCount, 3u);
+    EXPECT_EQ(t.columns[0].poolSize(), 2u);
+}
+
 // ---- Numbers beyond a double's range: too small is 0, too large the text written
 
 TEST(NumberRange, TheSameRuleInEveryFormat) {
@@ -299,7 +347,9 @@ TEST(NumberRange, TheSameRuleInEveryFormat) {
             ASSERT_EQ(t.rowCount, 1u);
             const Cell got = cellOf(t.columns[0], 0);
             EXPECT_EQ(got, c.value);
-            if (std::holds_alternative<double>(got)) EXPECT_FALSE(std::signbit(std::get<double>(got)));
+            if (std::holds_alternative<double>(got)) {
+                EXPECT_FALSE(std::signbit(std::get<double>(got)));
+            }
         }
     }
 }
@@ -475,9 +525,9 @@ TEST(Messages, AlmostAWorkbookSaysWhatIsWrong) {
         {"nomime.ods", noMimeBytes,
          "nomime.ods: this is an OpenDocument package without its mimetype entry, which says what kind of document "
          "it is, so it is not read as a spreadsheet (.ods)"},
-        {"open.csv", "\"" + std::string((16u << 20) + 10, 'x'),
+        {"open.csv", std::string(1, '"').append((16u << 20) + 10, 'x'),
          "open.csv: the quote opened on line 1 is never closed within 16 MiB, the most one line may hold"},
-        {"open-later.csv", "a,b\n1,2\n3,\"" + std::string((16u << 20) + 10, 'x'),
+        {"open-later.csv", std::string("a,b\n1,2\n3,\"").append((16u << 20) + 10, 'x'),
          "open-later.csv: the quote opened on line 3 is never closed within 16 MiB, the most one line may hold"},
         {"open-short.csv", "a,b\n1,\"2\n", "open-short.csv: the quoted field that starts on line 2 is never closed"},
     };

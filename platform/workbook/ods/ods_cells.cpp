@@ -246,6 +246,13 @@ void TableCells::endRow() {
         const std::uint64_t total = rows > kSaturated / perRow ? kSaturated : rows * perRow;
         if (rows > 1 || perRow > held_.size()) reserveRepeated(total);
         reserveCells(total);
+        const std::uint64_t text = rows > kSaturated / std::max<std::uint64_t>(heldText_.size(), 1)
+                                       ? kSaturated
+                                       : rows * heldText_.size();
+        if (rows > 1 && text > limits_.maxRepeatedTextBytes - std::min(repeatedText_, limits_.maxRepeatedTextBytes))
+            fail("the sheet is too large to read (the repeated rows of " + part_ + " hold more than " +
+                 sizeText(limits_.maxRepeatedTextBytes) + " of text, repeats counted)");
+        if (rows > 1) repeatedText_ += text;
         for (std::uint64_t r = 0; r < rows; ++r)
             for (const Held& h : held_)
                 emit(row_ + r, h.col, h.count, h.kind, h.number,

@@ -42,6 +42,9 @@ struct Limits {
     // The most text held for a row that repeats with something in it: such
     // a row is kept until it ends and then handed on as many times.
     std::uint64_t maxRepeatedRowBytes = std::uint64_t{16} << 20;
+    // The most text that repeated rows may hand on, all their repeats
+    // together: each repeat of a text is looked up among the table's texts.
+    std::uint64_t maxRepeatedTextBytes = std::uint64_t{256} << 20;
 };
 
 // The attributes of one <table:table-cell> or <table:covered-table-cell>
@@ -151,7 +154,8 @@ private:
     std::vector<Held> held_;
     std::string heldText_;
     std::uint64_t emitted_ = 0;
-    std::uint64_t repeated_ = 0;  // places filled by repeats
+    std::uint64_t repeated_ = 0;      // places filled by repeats
+    std::uint64_t repeatedText_ = 0;  // bytes of text handed on by repeated rows
 };
 
 }  // namespace velorin::workbook::ods

@@ -183,33 +183,33 @@ void TableBuilder::countBits(std::size_t words) {
 }
 
 std::uint32_t TableBuilder::intern(std::string_view text) {
-    const std::size_t h = std::hash<std::string_view>{}(text);
-    if (hashSlots_.empty()) hashSlots_.assign(64, 0);
+    const std::size_t full = std::hash<std::string_view>{}(text);
+    const auto h = static_cast<std::uint32_t>(full ^ (full >> 32));
+    if (hashSlots_.empty()) hashSlots_.resize(64);
     std::size_t mask = hashSlots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-        const std::uint32_t held = hashSlots_[i];
-        if (held == 0) break;
-        if (hashes_[held - 1] == h && pool_->at(held - 1) == text) return held - 1;
+        const HashSlot& slot = hashSlots_[i];
+        if (slot.index == 0) break;
+        if (slot.hash == h && pool_->at(slot.index - 1) == text) return slot.index - 1;
     }
     const auto index = static_cast<std::uint32_t>(pool_->add(text));
-    hashes_.push_back(h);
-    if (hashes_.size() * 2 > hashSlots_.size()) {
+    if (++hashed_ * 2 > hashSlots_.size()) {
         growHash();
         mask = hashSlots_.size() - 1;
     }
     std::size_t i = h & mask;
-    while (hashSlots_[i] != 0) i = (i + 1) & mask;
-    hashSlots_[i] = index + 1;
+    while (hashSlots_[i].index != 0) i = (i + 1) & mask;
+    hashSlots_[i] = HashSlot{index + 1, h};
     return index;
 }
 
 void TableBuilder::growHash() {
-    std::vector<std::uint32_t> slots(hashSlots_.size() * 2, 0);
+    std::vector<HashSlot> slots(hashSlots_.size() * 2);
     const std::size_t mask = slots.size() - 1;
-    for (const std::uint32_t held : hashSlots_) {
-        if (held == 0) continue;
-        std::size_t i = hashes_[held - 1] & mask;
-        while (slots[i] != 0) i = (i + 1) & mask;
+    for (const HashSlot& held : hashSlots_) {
+        if (held.index == 0) continue;
+        std::size_t i = held.hash & mask;
+        while (slots[i].index != 0) i = (i + 1) & mask;
         slots[i] = held;
     }
     hashSlots_.swap(slots);
@@ -413,8 +413,7 @@ WorksheetTable TableBuilder::finish() {
     for (std::size_t i = 0; i < ncols; ++i) t.columns.push_back(finishColumn(slots_[minCol_ + i]));
     slots_.clear();
     std::vector<std::uint32_t>().swap(sharedToPool_);
-    std::vector<std::uint32_t>().swap(hashSlots_);
-    std::vector<std::size_t>().swap(hashes_);
+    std::vector<HashSlot>().swap(hashSlots_);
     pool_->shrinkToFit();
     return t;
 }

@@ -126,9 +126,14 @@ private:
     // (the texts of a shared-string table by their index, any other by a
     // lookup among the texts held).
     std::shared_ptr<TextPool> pool_ = std::make_shared<TextPool>();
-    // The pool's texts by hash (open addressing): pool index + 1, 0 for none.
-    std::vector<std::uint32_t> hashSlots_;
-    std::vector<std::size_t> hashes_;  // by pool index: the text's hash
+    // The pool's texts looked up by hash (open addressing); the texts of a
+    // shared-string table are not among them.
+    struct HashSlot {
+        std::uint32_t index = 0;  // pool index + 1; 0 for an empty slot
+        std::uint32_t hash = 0;
+    };
+    std::vector<HashSlot> hashSlots_;
+    std::size_t hashed_ = 0;  // texts in hashSlots_
     // The pool index of the text of the run being placed (cells), or kNoRun.
     std::uint32_t runText_ = kNoRun;
     std::vector<std::uint32_t> sharedToPool_;     // shared index -> pool index + 1
