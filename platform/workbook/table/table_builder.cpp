@@ -331,7 +331,9 @@ std::vector<std::string> TableBuilder::headerNames() const {
     // Real texts first, so made-up names can avoid them.
     std::vector<std::string> raw(ncols);
     std::vector<bool> real(ncols, false);
-    std::unordered_set<std::string> reserved;
+    // Views of the names in `raw` and `names`, whose strings stay where they
+    // are once made: each name is held twice at most, however long.
+    std::unordered_set<std::string_view> reserved;
     for (std::size_t i = 0; i < ncols; ++i) {
         const HeaderCell& h = slots_[minCol_ + i].header;
         if (!h.present) continue;
@@ -347,10 +349,9 @@ std::vector<std::string> TableBuilder::headerNames() const {
     // Each name's suffix search goes on where the last one for that name
     // stopped: every suffix before it is taken for good, so all the searches
     // together try each name at most once.
-    std::unordered_set<std::string> used;
+    std::unordered_set<std::string_view> used;
     std::unordered_map<std::string, std::size_t> nextSuffix;
-    std::vector<std::string> names;
-    names.reserve(ncols);
+    std::vector<std::string> names(ncols);
     for (std::size_t i = 0; i < ncols; ++i) {
         std::string base = real[i] ? raw[i] : "Column " + columnLetters(static_cast<std::uint32_t>(minCol_ + i));
         std::string name = base;
@@ -362,8 +363,8 @@ std::vector<std::string> TableBuilder::headerNames() const {
             }
             ++n;
         }
-        used.insert(name);
-        names.push_back(std::move(name));
+        names[i] = std::move(name);
+        used.insert(names[i]);
     }
     return names;
 }
