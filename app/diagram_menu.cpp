@@ -87,7 +87,7 @@ QMenu* MainWindow::diagramMenu() {
 void MainWindow::fitDiagramMenu() {
     if (!copySummaryEntry_) return;
     const diagram::PlottedRows* rows = shownFigure_ ? diagram::plottedRowsOf(*shownFigure_) : nullptr;
-    copySummaryEntry_->setVisible(rows && rows->hasTemplate());
+    copySummaryEntry_->setVisible(rows && rows->fields() != nullptr);
 }
 
 void MainWindow::mySaveDiagram() {

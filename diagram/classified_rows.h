@@ -57,7 +57,6 @@ public:
     Row row(std::size_t set, std::size_t index) const;
 
     const std::array<std::string, 3>& headers() const { return headers_; }
-    bool hasTemplate() const { return fields_ != nullptr; }
     // The template's fields, or nullptr for none.
     const TemplateFields* fields() const { return fields_; }
     // The point sets as drawn, one per series in legend order.

@@ -82,18 +82,18 @@ std::optional<double> parseMarkerSize(std::string_view text) {
 }
 
 void btnPlot(const AppState& state, PlotUi& ui) {
-    // 1. Marker size; a bad one ends the press before anything changes.
+    // The marker size; a bad one ends the press before anything changes.
     const std::string markerText = ui.markerSizeText();
     const std::optional<double> MSize = parseMarkerSize(markerText);
     if (!MSize) throw std::runtime_error("the marker size \"" + markerText + "\" is not a number");
 
-    // 2. A fresh, empty plot area.
+    // A fresh, empty plot area.
     ui.freshPlotArea();
 
-    // 3. The merged table: series, apex, left base, right base, by row key.
+    // The merged table: series, apex, left base, right base, by row key.
     const MergedTable data_master = mergeRoles(state);
 
-    // 4-5. The sum test: one warning per press, naming no row.
+    // The sum test: one warning per press, naming no row.
     const bool sumsOk = allSumsAreOne(data_master);
     ui.stageDone(PlotStage::MergedAndTested);
     if (!sumsOk) {
@@ -101,34 +101,34 @@ void btnPlot(const AppState& state, PlotUi& ui) {
         return;
     }
 
-    // 6. The figure.
+    // The figure.
     auto fig = std::make_shared<ternary::Figure>(kFigureWidthInches, kFigureHeightInches);
 
-    // 7. The template of the chosen diagram type; "Blank Triplot" has none.
+    // The template of the chosen diagram type; "Blank Triplot" has none.
     if (!state.name_selectedTriplot)
         throw std::runtime_error("no diagram type has been chosen: pick one in the Triplot menu");
     const ClassificationTemplate* tmpl = templateFor(*state.name_selectedTriplot);
     if (tmpl) drawTemplate(*fig, *tmpl);
 
-    // 8. One point set per series value, in order of first appearance. The
+    // One point set per series value, in order of first appearance. The
     // figure keeps what each point stands for, for its tooltip and the
     // classification table.
     std::vector<PointSet> series = splitSeries(data_master, *MSize);
     for (const PointSet& s : series) drawPointSet(*fig, s);
     fig->setPointNotes(plottedRows(std::move(series), data_master, state));
 
-    // 9. Axis titles: the chosen header names on a blank diagram, the template's otherwise.
+    // Axis titles: the chosen header names on a blank diagram, the template's otherwise.
     const AxisTitles titles =
         tmpl ? tmpl->titles : AxisTitles{data_master.apex.name, data_master.leftBase.name, data_master.rightBase.name};
     fig->setAxisTitles(QString::fromStdString(titles.top), QString::fromStdString(titles.left),
                        QString::fromStdString(titles.right), kAxisTitleSize);
 
-    // 10. Grid for major and minor ticks, then the legend.
+    // The grid for major and minor ticks, then the legend.
     fig->showGrid(true, true, kGridOpacity);
     fig->showLegend();
     ui.stageDone(PlotStage::Drawn);
 
-    // 11. Shown filling the plot area.
+    // Shown filling the plot area.
     ui.showFigure(std::move(fig));
 }
 

@@ -40,12 +40,12 @@ private:
 };
 
 void pickRole(const Role& role, AppState& state, SelectionUi& ui) {
-    // 1. A new, empty role table: until the copy succeeds the role has no column.
+    // A new, empty role table: until the copy succeeds the role has no column.
     state.*role.table = RoleTable{role.columnName, std::nullopt};
-    // 2. The header name just picked.
+    // The header name just picked.
     const std::string name = ui.displayedText(role.menu);
     state.*role.chosenName = name;
-    // 3. A copy of that column of the loaded sheet, every cell in row order.
+    // A copy of that column of the loaded sheet, every cell in row order.
     if (!state.df) throw std::runtime_error("no worksheet is loaded yet: pick a worksheet first");
     const auto index = state.df->columnIndex(name);
     if (index < 0) throw std::runtime_error("the loaded worksheet has no column \"" + name + "\"");
@@ -57,12 +57,12 @@ void pickRole(const Role& role, AppState& state, SelectionUi& ui) {
 }  // namespace
 
 void myOpen(AppState& state, SelectionUi& ui) {
-    // 1-2. The path is stored even when the dialog was cancelled (it is then empty).
+    // The path asked for: stored even when the dialog was cancelled (it is then empty).
     state.file_name_open = ui.askOpenFileName();
     const std::string& path = *state.file_name_open;
     if (path.empty()) throw std::runtime_error("no workbook was chosen");
 
-    // 3. The sheet names, in workbook order.
+    // The sheet names, in workbook order.
     std::vector<workbook::SheetInfo> sheets;
     {
         BusyGuard busy(ui);
@@ -75,17 +75,17 @@ void myOpen(AppState& state, SelectionUi& ui) {
     // worksheet leaves the menu as it was.
     if (names.empty()) throw std::runtime_error(path + ": the workbook holds no worksheet");
 
-    // 4. The worksheet menu offers exactly these names.
+    // The worksheet menu offers exactly these names.
     ui.replaceChoices(Menu::Sheet, names);
-    // 5. Nothing is shown as chosen until the user picks again.
+    // Nothing is shown as chosen until the user picks again.
     ui.setDisplayedText(Menu::Sheet, "");
     for (Menu m : kColumnMenus) ui.setDisplayedText(m, "");
 }
 
 void sheet_drop_cmd(AppState& state, SelectionUi& ui) {
-    // 1. The sheet just picked.
+    // The sheet just picked.
     const std::string sheet = ui.displayedText(Menu::Sheet);
-    // 2. Read from disk every time, so changes saved meanwhile show up.
+    // Read from disk every time, so changes saved meanwhile show up.
     if (!state.file_name_open) throw std::runtime_error("no workbook is open: use File > Open first");
     if (state.file_name_open->empty()) throw std::runtime_error("no workbook is open: the last Open was cancelled");
     {
@@ -95,7 +95,7 @@ void sheet_drop_cmd(AppState& state, SelectionUi& ui) {
     // Its header names; the column menus show nothing chosen until the user picks.
     const std::vector<std::string>& colNames = state.df->headers;
     for (Menu m : kColumnMenus) ui.setDisplayedText(m, "");
-    // 5. All four menus offer the same names, so one column may serve several roles.
+    // All four menus offer the same names, so one column may serve several roles.
     if (colNames.empty())
         throw std::runtime_error("the worksheet \"" + sheet +
                                  "\" is empty: the column menus keep their earlier choices");

@@ -33,6 +33,7 @@
 #include "platform/workbook/table/table_builder.h"
 #include "platform/workbook/workbook_reader.h"
 #include "platform/workbook/xlsx/xlsx_reader.h"
+#include "tests/workbook/support/entry_points.h"
 
 namespace fs = std::filesystem;
 namespace wb = velorin::workbook;

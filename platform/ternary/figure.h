@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/ternary/figure_scale.h"
 #include "platform/ternary/marker_shape.h"
 #include "platform/ternary/point_notes.h"
 
@@ -30,11 +31,6 @@ struct Triple {
 
 enum class LineStyle { Solid, Dashed };
 enum class Anchor { Default, Centred };
-
-// Pixels per inch of every figure, in logical pixels (the paint device's own
-// device-pixel ratio multiplies it): 1 point = 100/72 pixels.
-inline constexpr double kPixelsPerInch = 100.0;
-inline constexpr double kPixelsPerPoint = kPixelsPerInch / 72.0;
 
 // The parts of a figure that render() paints, as bits; tests paint some of
 // them alone to see where each one's ink lies.

@@ -5,7 +5,7 @@
 #include <QPointF>
 #include <cmath>
 
-#include "platform/ternary/figure.h"
+#include "platform/ternary/figure_scale.h"
 
 namespace velorin::ternary {
 

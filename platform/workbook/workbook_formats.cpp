@@ -4,17 +4,12 @@
 
 #include "platform/workbook/delimited/delimited_reader.h"
 #include "platform/workbook/ods/ods_reader.h"
-#include "platform/workbook/package/zip_package.h"
-#include "platform/workbook/xls/xls_compound.h"
 #include "platform/workbook/xls/xls_reader.h"
 #include "platform/workbook/xlsx/xlsx_reader.h"
 
 namespace velorin::workbook {
 
 namespace {
-
-bool zipHead(const WorkbookFile& file) { return package::looksLikeZip(file.head()); }
-bool xlsHead(const WorkbookFile& file) { return xls::looksLikeXls(file.head()); }
 
 // Tried in order; the first that recognises the file reads it. An .ods is a
 // zip too, told from an .xlsx by its mimetype entry, so it comes first. A
@@ -24,8 +19,8 @@ bool xlsHead(const WorkbookFile& file) { return xls::looksLikeXls(file.head()); 
 // its own: its name tells it, once the content is none of the others'.
 constexpr std::array kFormats = {
     FormatReader{WorkbookFormat::Ods, "ods", ods::looksLikeOds, ods::open},
-    FormatReader{WorkbookFormat::Xlsx, "xlsx", zipHead, xlsx::open},
-    FormatReader{WorkbookFormat::Xls, "xls", xlsHead, xls::open},
+    FormatReader{WorkbookFormat::Xlsx, "xlsx", xlsx::recognises, xlsx::open},
+    FormatReader{WorkbookFormat::Xls, "xls", xls::recognises, xls::open},
     FormatReader{WorkbookFormat::FlatOds, "fods", ods::looksLikeFlatOds, ods::openFlat},
     FormatReader{WorkbookFormat::DelimitedText, "delimited", delimited::hasTextExtension, delimited::open},
 };

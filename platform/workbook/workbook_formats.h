@@ -1,7 +1,7 @@
 // The formats the workbook reader knows, each with how its files are told
-// apart and its reader, and the front door below the table: a workbook opened
-// once for several reads, and the cells of one sheet as the file's reader
-// walks them (for the dump tool and for checks against other readers).
+// apart and its reader (each format's folder gives both; only the table
+// names them), and the front door over the table: a workbook opened once for
+// several reads.
 #pragma once
 
 #include <cstdint>
@@ -62,12 +62,5 @@ private:
     const FormatReader* reader_ = nullptr;
     std::unique_ptr<OpenedWorkbook> book_;
 };
-
-// Opens the file and tells its format; throws WorkbookError for a missing,
-// unreadable or foreign file.
-WorkbookFormat detectFormat(const std::string& path);
-
-// Walks the cells of one sheet into `sink` with the reader of the file's format.
-void readSheetCells(const std::string& path, const std::string& sheetName, CellSink& sink);
 
 }  // namespace velorin::workbook

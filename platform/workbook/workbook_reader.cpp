@@ -67,22 +67,11 @@ void Workbook::readSheet(const std::string& name, CellSink& sink) {
     file_->fail("the sheet \"" + name + "\" is not in this workbook");
 }
 
-WorkbookFormat detectFormat(const std::string& path) {
-    return guarded(path, [&] {
-        const WorkbookFile file(path);
-        return formatOf(file).format;
-    });
-}
-
-void readSheetCells(const std::string& path, const std::string& sheetName, CellSink& sink) {
-    Workbook(path).readSheet(sheetName, sink);
-}
-
 std::vector<SheetInfo> listSheets(const std::string& path) { return Workbook(path).sheets(); }
 
 WorksheetTable readSheet(const std::string& path, const std::string& sheetName) {
     TableBuilder builder(displayName(path));
-    readSheetCells(path, sheetName, builder);
+    Workbook(path).readSheet(sheetName, builder);
     return guarded(path, [&] { return builder.finish(); });
 }
 

@@ -1,6 +1,7 @@
 // The workbook reader: list a workbook's worksheets, read one into a table.
-// The format (.xlsx/.xlsm zip package or .xls compound file) is told by the
-// file's first bytes, never by its name.
+// The format (.xlsx/.xlsm, .xls, .ods/.fods, or delimited text) is told by the
+// file's content, by the table of formats (workbook_formats.h); only a file
+// whose content is no workbook's is taken as delimited text by its name.
 #pragma once
 
 #include <string>

@@ -25,7 +25,7 @@
 
 #include "app/seams.h"
 #include "app/startup.h"
-#include "tests/app/saved_files.h"
+#include "tests/support/saved_files.h"
 
 namespace velorin::app {
 namespace {

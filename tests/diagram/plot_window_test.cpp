@@ -25,8 +25,8 @@
 #include "diagram/templates/fields.h"
 #include "diagram/templates/templates.h"
 #include "platform/ternary/figure_widget.h"
-#include "tests/app/saved_files.h"
 #include "tests/app/scripted_seams.h"
+#include "tests/support/saved_files.h"
 
 namespace velorin::app {
 namespace {

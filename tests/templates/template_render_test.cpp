@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -272,6 +273,26 @@ TEST_F(TemplateRender, EveryAxisKeepsTwoTickLabelsAndNoneTouchesATemplateText) {
         for (int y = 0; y < texts.height(); ++y)
             for (int x = 0; x < texts.width(); ++x) both += inked(texts, x, y) && inked(labels, x, y);
         EXPECT_EQ(both, 0) << "pixels where a tick label and a template text overlap";
+
+        // Not only apart but a clearance apart: every shown label's box keeps
+        // 1.5 points (about two pixels; one allowed for the text's smoothed
+        // edge) from the nearest ink of a template text.
+        const double clearancePx = 1.5 * ternary::kPixelsPerPoint - 1.0;
+        for (const ternary::Figure::TickLabel& label : lay.tickLabels) {
+            const QRectF near = label.box.adjusted(-clearancePx, -clearancePx, clearancePx, clearancePx);
+            const QRect scan = near.toAlignedRect().intersected(texts.rect());
+            double closest = 1e9;
+            for (int y = scan.top(); y <= scan.bottom(); ++y)
+                for (int x = scan.left(); x <= scan.right(); ++x) {
+                    if (!inked(texts, x, y)) continue;
+                    // The distance from the pixel's nearest edge to the box.
+                    const double dx = std::max({label.box.left() - (x + 1.0), x - label.box.right(), 0.0});
+                    const double dy = std::max({label.box.top() - (y + 1.0), y - label.box.bottom(), 0.0});
+                    closest = std::min(closest, std::hypot(dx, dy));
+                }
+            EXPECT_GE(closest, clearancePx) << "the label " << label.value << " comes within " << closest
+                                            << " px of a template text";
+        }
     }
 }
 

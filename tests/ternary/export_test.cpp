@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/ternary/figure.h"
-#include "tests/app/saved_files.h"
+#include "tests/support/saved_files.h"
 #include "tests/ternary/figure_test_support.h"
 
 namespace velorin::ternary {

@@ -573,3 +573,45 @@ TEST(LongTitles, WrapAtTheirBlanksInsteadOfShrinkingTheTriangleAndNeverOverlap) 
 
 }  // namespace
 }  // namespace velorin::ternary
+
+namespace velorin::ternary {
+namespace {
+
+// The least distance from a tick label's box to the ink of the texts painted
+// alone; far from any ink, a large number.
+double inkDistance(const QImage& texts, const QRectF& box, double within) {
+    const QRect scan = box.adjusted(-within, -within, within, within).toAlignedRect().intersected(texts.rect());
+    double closest = 1e9;
+    for (int y = scan.top(); y <= scan.bottom(); ++y)
+        for (int x = scan.left(); x <= scan.right(); ++x) {
+            if (texts.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            const double dx = std::max({box.left() - (x + 1.0), x - box.right(), 0.0});
+            const double dy = std::max({box.top() - (y + 1.0), y - box.bottom(), 0.0});
+            closest = std::min(closest, std::hypot(dx, dy));
+        }
+    return closest;
+}
+
+TEST(TickLabelClearance, ALabelPushedPastATextKeepsItsClearance) {
+    // A text moved down below the base in steps smaller than a pixel, where
+    // the base's tick labels stand: each label that has to move past it
+    // stops a clearance of 1.5 points (about two pixels; one allowed for the
+    // text's smoothed edge) from its ink, not merely off its pixels.
+    const double clearancePx = 1.5 * kPixelsPerPoint - 1.0;
+    for (int step = 0; step < 40; ++step) {
+        const double below = 0.02 + step * 0.0015;  // plane units under the base
+        const double t = -below / kH;
+        for (const double x : {0.2, 0.4, 0.6, 0.8}) {
+            Figure f(13, 10);
+            f.placeText({t, 1 - t - (x - t / 2), x - t / 2}, "Xx", "black", 9, 1, 0, Anchor::Centred);
+            const Figure::Layout layout = f.layout(kPlotArea);
+            const QImage texts = f.renderImage(kPlotArea, part::kTexts);
+            for (const Figure::TickLabel& label : layout.tickLabels)
+                EXPECT_GE(inkDistance(texts, label.box, clearancePx + 1), clearancePx)
+                    << "label " << label.value << " with the text " << below << " below the base at " << x;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velorin::ternary

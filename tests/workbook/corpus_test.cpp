@@ -21,6 +21,7 @@
 #include "platform/workbook/table/cell_window.h"
 #include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/workbook_reader.h"
+#include "tests/workbook/support/entry_points.h"
 
 namespace fs = std::filesystem;
 namespace wb = velorin::workbook;

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/workbook/base/decimal.h"
+#include "platform/workbook/base/cell_values.h"
 #include "platform/workbook/table/table_builder.h"
 #include "platform/workbook/workbook_reader.h"
 #include "tests/workbook/support/one_sheet_xlsx.h"
@@ -121,6 +121,13 @@ std::string readError(const std::string& path) {
     return "no error";
 }
 
+// Bytes of text a pool holds.
+std::size_t textBytes(const wb::TextPool& pool) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < pool.size(); ++i) n += pool.at(i).size();
+    return n;
+}
+
 using Cell = std::variant<std::monostate, double, std::string>;
 Cell cellOf(const wb::Column& c, std::size_t row) {
     switch (c.kind(row)) {
@@ -165,7 +172,7 @@ TEST(TextsOnce, ATextSharedAcrossColumnsAndRowsIsHeldOnce) {
     ASSERT_EQ(t.columns.size(), 4u);
     ASSERT_NE(t.columns[0].pool(), nullptr);
     EXPECT_EQ(t.columns[0].poolSize(), 3u);
-    EXPECT_EQ(t.columns[0].pool()->textBytes(), big.size() + 5 + 6);
+    EXPECT_EQ(textBytes(*t.columns[0].pool()), big.size() + 5 + 6);
     EXPECT_EQ(t.columns[2].text(0), big);
     EXPECT_EQ(t.columns[1].text(50), "shared");
     EXPECT_EQ(t.columns[2].text(50), "shared");
@@ -248,7 +255,7 @@ TEST(TextsOnce, EveryFormatHoldsARepeatedTextOnce) {
         ASSERT_EQ(t.rowCount, 3u);
         EXPECT_EQ(t.columns[39].text(2), text);
         EXPECT_EQ(t.columns[0].poolSize(), 1u);
-        EXPECT_EQ(t.columns[0].pool()->textBytes(), text.size());
+        EXPECT_EQ(textBytes(*t.columns[0].pool()), text.size());
     }
 }
 

@@ -16,6 +16,8 @@
 #include "platform/workbook/base/workbook_file.h"
 #include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/xlsx/xlsx_ooxml.h"
+#include "tests/support/scratch_file.h"
+#include "tests/workbook/support/entry_points.h"
 #include "tests/workbook/support/fixture_path.h"
 
 namespace velorin::workbook {
@@ -23,19 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file with the given bytes, removed at the end of the test.
-class ScratchFile {
-public:
-    ScratchFile(const std::string& name, const std::string& bytes)
-        : path_(fs::temp_directory_path() / ("velorin_formats_" + std::to_string(::getpid()) + "_" + name)) {
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~ScratchFile() { fs::remove(path_); }
-    std::string path() const { return path_.string(); }
-
-private:
-    fs::path path_;
-};
+using velorin::testing::ScratchFile;
 
 std::string fixtureBytes(const std::string& name) {
     std::ifstream in(velorin::workbook::testing::fixturePath(name), std::ios::binary);

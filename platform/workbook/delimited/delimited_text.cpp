@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/workbook/base/decimal.h"
+#include "platform/workbook/base/cell_values.h"
 #include "platform/workbook/base/workbook_error.h"
 
 namespace velorin::workbook::delimited {
@@ -99,9 +99,9 @@ bool parseNumber(std::string_view field, bool decimalComma, double& out) {
             std::memcpy(small, s.data(), s.size());
         }
         copy[comma] = '.';
-        return readDecimal(copy, copy + s.size(), out);
+        return wholeFiniteNumber(std::string_view(copy, s.size()), out);
     }
-    return readDecimal(s.data(), s.data() + s.size(), out);
+    return wholeFiniteNumber(s, out);
 }
 
 char sniffDelimiter(std::string_view sample, bool complete) {

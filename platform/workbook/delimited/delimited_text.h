@@ -13,6 +13,7 @@
 
 #include "platform/workbook/base/cell_sink.h"
 #include "platform/workbook/base/file_bytes.h"
+#include "platform/workbook/base/limits.h"
 #include "platform/workbook/base/workbook_file.h"
 #include "platform/workbook/table/table_builder.h"
 
@@ -21,9 +22,9 @@ namespace velorin::workbook::delimited {
 // Bounds on what one file may make the reader do, checked as the bytes come.
 struct Limits {
     // The longest line (a record, with the line breaks inside its quoted
-    // fields): one cell's text may hold 16 MiB, as in a workbook, and a file
+    // fields): as long as one cell's text may be, as in a workbook, and a file
     // without line ends (a damaged export) is refused before it is held whole.
-    std::uint64_t maxLineBytes = std::uint64_t{16} << 20;
+    std::uint64_t maxLineBytes = kMaxCellTextBytes;
     // The most non-empty fields handed on: the table's own limit.
     std::uint64_t maxCells = TableBuilder::kMaxTableCells;
     // The most lines: a table has no more rows than it can have cells.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/workbook/base/decimal.h"
+#include "platform/workbook/base/cell_values.h"
 #include "platform/workbook/base/workbook_error.h"
 
 namespace velorin::workbook::ods {
@@ -16,69 +16,6 @@ namespace {
 constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return a > kSaturated - b ? kSaturated : a + b; }
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// Reads exactly `digits` decimal digits at `i` (at least that many with
-// `atLeast`), as an integer.
-bool digitsAt(std::string_view s, std::size_t& i, int digits, std::int64_t& out, bool atLeast = false) {
-    const std::size_t from = i;
-    out = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && (atLeast || i - from < static_cast<std::size_t>(digits))) {
-        if (i - from >= 9) return false;  // no field of a date needs more
-        out = out * 10 + (s[i] - '0');
-        ++i;
-    }
-    return atLeast ? i - from >= static_cast<std::size_t>(digits) : i - from == static_cast<std::size_t>(digits);
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-// "hh:mm:ss" with an optional fraction of a second, as a fraction of a day.
-bool timeOfDay(std::string_view s, std::size_t& i, double& day) {
-    std::int64_t h, mi, sec;
-    if (!digitsAt(s, i, 2, h) || i >= s.size() || s[i++] != ':' || !digitsAt(s, i, 2, mi) || i >= s.size() ||
-        s[i++] != ':' || !digitsAt(s, i, 2, sec))
-        return false;
-    double frac = 0;
-    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
-        double scale = 0.1;
-        const std::size_t from = ++i;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10) frac += (s[i] - '0') * scale;
-        if (i == from) return false;
-    }
-    if (h > 24 || mi > 59 || sec > 60) return false;
-    day =
-        (static_cast<double>(h) * 3600.0 + static_cast<double>(mi) * 60.0 + static_cast<double>(sec) + frac) / 86400.0;
-    return true;
-}
-
-// A time zone after a date and time ("Z", "+01:00"); passed over: the
-// spreadsheet shows the time as written.
-bool zone(std::string_view s, std::size_t& i) {
-    if (i == s.size()) return true;
-    if (s[i] == 'Z') return ++i == s.size();
-    if (s[i] != '+' && s[i] != '-') return false;
-    ++i;
-    std::int64_t h, m;
-    return digitsAt(s, i, 2, h) && i < s.size() && s[i++] == ':' && digitsAt(s, i, 2, m) && i == s.size();
-}
 
 // Elements whose character data is not text of the paragraph they sit in.
 constexpr std::array<std::string_view, 19> kOutsideParagraphText = {
@@ -132,36 +69,6 @@ void takeCellAttribute(CellStart& c, std::string_view qualifiedName, std::string
         break;
     default: break;
     }
-}
-
-bool parseDouble(std::string_view s, double& out) {
-    s = trimmed(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return false;
-    return readDecimal(s.data(), s.data() + s.size(), out);
-}
-
-bool parseDate(std::string_view s, double& serial) {
-    s = trimmed(s);
-    std::size_t i = 0;
-    const bool negative = !s.empty() && s[0] == '-';
-    if (negative) ++i;
-    std::int64_t y, m, d;
-    if (!digitsAt(s, i, 4, y, true) || i >= s.size() || s[i++] != '-' || !digitsAt(s, i, 2, m) || i >= s.size() ||
-        s[i++] != '-' || !digitsAt(s, i, 2, d))
-        return false;
-    if (negative) y = -y;
-    static constexpr std::array<int, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || d < 1 || d > kMonthDays[static_cast<std::size_t>(m - 1)] + (m == 2 && isLeap(y)))
-        return false;
-    double day = 0;
-    if (i < s.size() && s[i] == 'T') {
-        ++i;
-        if (!timeOfDay(s, i, day)) return false;
-    }
-    if (!zone(s, i)) return false;
-    serial = static_cast<double>(daysFromCivil(y, m, d) - daysFromCivil(1899, 12, 30)) + day;
-    return true;
 }
 
 bool parseDuration(std::string_view s, double& days) {
@@ -280,10 +187,10 @@ void TableCells::startCell(const CellStart& c) {
     const std::string_view type = c.valueType;
     bool read = false;
     if (type == "float" || type == "percentage" || type == "currency") {
-        read = parseDouble(c.value, number_);
+        read = parseNumber(c.value, number_);
         kind_ = Value::Number;
     } else if (type == "date") {
-        read = parseDate(c.dateValue, number_);
+        read = isoDateToSerial(c.dateValue, kXmlSchemaDate, DateSystem::Calendar, number_);
         kind_ = Value::Number;
     } else if (type == "time") {
         read = parseDuration(c.timeValue, number_);

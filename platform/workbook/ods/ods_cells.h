@@ -11,24 +11,23 @@
 #include <vector>
 
 #include "platform/workbook/base/cell_sink.h"
+#include "platform/workbook/base/limits.h"
 #include "platform/workbook/package/zip_package.h"
 #include "platform/workbook/table/table_builder.h"
 
 namespace velorin::workbook::ods {
 
-// The most rows and columns an OpenDocument spreadsheet holds (LibreOffice's
-// sheet: row 1,048,576, column XFD). Writers repeat empty rows and columns up
-// to these ends; a cell beyond them is not read.
-inline constexpr std::uint64_t kMaxRows = std::uint64_t{1} << 20;
-inline constexpr std::uint64_t kMaxColumns = TableBuilder::kMaxColumns;
+// The most rows and columns an OpenDocument spreadsheet holds: a sheet's.
+inline constexpr std::uint64_t kMaxRows = kMaxSheetRows;
+inline constexpr std::uint64_t kMaxColumns = kMaxSheetColumns;
 
 // Bounds on what one document may make the reader do. Each is checked as the
 // bytes come, before the memory they would take is taken.
 struct Limits {
     // The most bytes one part (content.xml) may unpack to.
     std::uint64_t maxPartBytes = package::kDefaultMaxPartBytes;
-    // The most bytes of one cell's text, as for .xlsx.
-    std::uint64_t maxTextBytes = std::uint64_t{16} << 20;
+    // The most bytes of one cell's text.
+    std::uint64_t maxTextBytes = kMaxCellTextBytes;
     // The most non-empty cells handed on, repeated ones counted one by one:
     // the table's own limit, checked before a repeat is spread out, so that
     // a cell repeated a billion times is refused at once.
@@ -77,12 +76,6 @@ inline std::string_view localPart(std::string_view qualified) {
 // Takes one attribute of a cell's start tag into `c`.
 void takeCellAttribute(CellStart& c, std::string_view qualifiedName, std::string_view value);
 
-// A finite number as XML Schema writes doubles (blanks around allowed); one
-// too small for a double is 0, one too large none.
-bool parseDouble(std::string_view s, double& out);
-// A date or date and time ("2020-01-01", "2020-01-01T12:00:00") as the
-// spreadsheet's serial number: days since 1899-12-30, the time a fraction.
-bool parseDate(std::string_view s, double& serial);
 // A duration ("PT36H30M00S", "-PT1H", "P1DT2H") in days.
 bool parseDuration(std::string_view s, double& days);
 // A repeat count; 1 for an absent or unreadable one, saturated when huge.

@@ -107,14 +107,6 @@ std::size_t plainEnd(const char* b, std::size_t i) {
 
 }  // namespace
 
-bool MarkupReader::Tag::declaresNamespace() const {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view n = atts[i].name;
-        if (n.starts_with("xmlns") && (n.size() == 5 || n[5] == ':')) return true;
-    }
-    return false;
-}
-
 MarkupReader::MarkupReader(std::string_view first, package::PartInput& in) : in_(in) {
     buf_.resize(first.size() + package::PartInput::kChunkBytes + 1 + kScanPadding);
     std::memcpy(buf_.data(), first.data(), first.size());
@@ -136,6 +128,58 @@ bool MarkupReader::readMore() {
     return n > 0;
 }
 
+struct MarkupReader::Values {
+    MarkupReader& reader;
+
+    static std::size_t nameEnd(const char* b, std::size_t i) { return ods::nameEnd(b, i); }
+
+    // The value from `i` to the closing `quote` into `out`, decoded into the
+    // reader's own string for attribute `index` when it holds references or
+    // white space to replace; `i` ends after the quote.
+    __attribute__((always_inline)) markup::Got value(const char* b, std::size_t n, std::size_t& i, char quote,
+                                                     std::size_t index, std::string_view& out) {
+        using markup::Got;
+        std::size_t j = valueEnd(b, i);
+        if (j == n) return Got::More;
+        if (b[j] == quote) {
+            out = std::string_view(b + i, j - i);
+            i = j + 1;
+            return Got::Tag;
+        }
+        const void* found = std::memchr(b + j, quote, n - j);
+        if (!found) return Got::More;
+        const auto q = static_cast<std::size_t>(static_cast<const char*>(found) - b);
+        std::string& decoded = reader.decoded_[index];
+        decoded.assign(b + i, j - i);
+        while (j < q) {
+            const auto c = static_cast<unsigned char>(b[j]);
+            if ((classOf(b[j]) & kValue) || c == '"' || c == '\'') {
+                decoded.push_back(static_cast<char>(c));
+                ++j;
+            } else if (c == '\t' || c == '\n' || c == '\r') {
+                decoded.push_back(' ');  // a line end (CR LF, CR or LF) is one blank
+                j += c == '\r' && j + 1 < q && b[j + 1] == '\n' ? 2 : 1;
+            } else if (c == '&') {
+                const void* semi = std::memchr(b + j, ';', std::min(q - j, kMaxReferenceBytes + 2));
+                if (!semi) return Got::Refused;
+                const auto end = static_cast<std::size_t>(static_cast<const char*>(semi) - b);
+                if (!appendReference(std::string_view(b + j + 1, end - j - 1), decoded)) return Got::Refused;
+                j = end + 1;
+            } else if (c >= 0x80) {
+                const std::size_t len = utf8Length(std::string_view(b + j, q - j));
+                if (len == 0) return Got::Refused;
+                decoded.append(b + j, len);
+                j += len;
+            } else {
+                return Got::Refused;  // '<' or a control character
+            }
+        }
+        out = decoded;
+        i = q + 1;
+        return Got::Tag;
+    }
+};
+
 MarkupReader::Token MarkupReader::next() {
     if (pos_ == len_ && !readMore()) return Token::Refused;  // the part ends inside an element
     return buf_[pos_] == '<' ? tagToken() : textToken();
@@ -144,12 +188,13 @@ MarkupReader::Token MarkupReader::next() {
 MarkupReader::Token MarkupReader::tagToken() {
     for (;;) {
         std::size_t next = 0;
-        const Got got = parseTag(next);
-        if (got == Got::Tag) {
+        Values values{*this};
+        const markup::Got got = markup::parseTag(buf_.data(), len_, pos_, tag_, next, values);
+        if (got == markup::Got::Tag) {
             pos_ = next;
-            return endTag_ ? Token::End : Token::Start;
+            return tag_.end ? Token::End : Token::Start;
         }
-        if (got == Got::Refused || len_ - pos_ > kMaxTokenBytes || !readMore()) return Token::Refused;
+        if (got == markup::Got::Refused || len_ - pos_ > kMaxTokenBytes || !readMore()) return Token::Refused;
     }
 }
 
@@ -195,104 +240,6 @@ MarkupReader::Token MarkupReader::textToken() {
         pos_ = i;
         if (took) return Token::Text;
         if (!readMore()) return Token::Refused;
-    }
-}
-
-// The value from `i` to the closing `quote`, into the attribute being read;
-// `i` ends after the quote.
-inline MarkupReader::Got MarkupReader::attributeValue(std::size_t& i, char quote) {
-    const char* b = buf_.data();
-    std::size_t j = valueEnd(b, i);
-    if (j == len_) return Got::More;
-    if (b[j] == quote) {
-        tag_.atts[tag_.count].value = std::string_view(b + i, j - i);
-        i = j + 1;
-        return Got::Tag;
-    }
-    const void* found = std::memchr(b + j, quote, len_ - j);
-    if (!found) return Got::More;
-    const auto q = static_cast<std::size_t>(static_cast<const char*>(found) - b);
-    std::string& out = decoded_[tag_.count];
-    out.assign(b + i, j - i);
-    while (j < q) {
-        const auto c = static_cast<unsigned char>(b[j]);
-        if ((classOf(b[j]) & kValue) || c == '"' || c == '\'') {
-            out.push_back(static_cast<char>(c));
-            ++j;
-        } else if (c == '\t' || c == '\n' || c == '\r') {
-            out.push_back(' ');  // a line end (CR LF, CR or LF) is one blank
-            j += c == '\r' && j + 1 < q && b[j + 1] == '\n' ? 2 : 1;
-        } else if (c == '&') {
-            const void* semi = std::memchr(b + j, ';', std::min(q - j, kMaxReferenceBytes + 2));
-            if (!semi) return Got::Refused;
-            const auto end = static_cast<std::size_t>(static_cast<const char*>(semi) - b);
-            if (!appendReference(std::string_view(b + j + 1, end - j - 1), out)) return Got::Refused;
-            j = end + 1;
-        } else if (c >= 0x80) {
-            const std::size_t len = utf8Length(std::string_view(b + j, q - j));
-            if (len == 0) return Got::Refused;
-            out.append(b + j, len);
-            j += len;
-        } else {
-            return Got::Refused;  // '<' or a control character
-        }
-    }
-    tag_.atts[tag_.count].value = out;
-    i = q + 1;
-    return Got::Tag;
-}
-
-// Parses the tag at pos_ ('<'); `next` is the offset after its '>'.
-MarkupReader::Got MarkupReader::parseTag(std::size_t& next) {
-    const char* b = buf_.data();
-    const std::size_t n = len_;
-    std::size_t i = pos_ + 1;
-    tag_.count = 0;
-    tag_.empty = endTag_ = false;
-    if (i < n && b[i] == '/') {
-        endTag_ = true;
-        ++i;
-    }
-    if (i == n) return Got::More;
-    if (!(classOf(b[i]) & kNameStart)) return Got::Refused;  // comments, declarations, instructions
-    const std::size_t nameFrom = i;
-    i = nameEnd(b, i);
-    tag_.name = std::string_view(b + nameFrom, i - nameFrom);
-    for (;;) {
-        const std::size_t spaceFrom = i;
-        if (b[i] == ' ') ++i;  // the usual single blank
-        while (classOf(b[i]) & kSpace) ++i;
-        if (i == n) return Got::More;
-        if (b[i] == '>') {
-            next = i + 1;
-            return Got::Tag;
-        }
-        if (b[i] == '/') {
-            if (i + 1 == n) return Got::More;
-            if (endTag_ || b[i + 1] != '>') return Got::Refused;
-            tag_.empty = true;
-            next = i + 2;
-            return Got::Tag;
-        }
-        if (i == spaceFrom || endTag_ || !(classOf(b[i]) & kNameStart)) return Got::Refused;
-        const std::size_t attFrom = i;
-        i = nameEnd(b, i);
-        const std::string_view name(b + attFrom, i - attFrom);
-        while (classOf(b[i]) & kSpace) ++i;
-        if (i == n) return Got::More;
-        if (b[i] != '=') return Got::Refused;
-        ++i;
-        while (classOf(b[i]) & kSpace) ++i;
-        if (i == n) return Got::More;
-        const char quote = b[i];
-        if ((quote != '"' && quote != '\'') || tag_.count == kMaxAttributes) return Got::Refused;
-        ++i;
-        for (std::size_t k = 0; k < tag_.count; ++k)
-            if (tag_.atts[k].name == name) return Got::Refused;  // expat's error
-        tag_.atts[tag_.count].name = name;
-        const Got got = attributeValue(i, quote);
-        if (got != Got::Tag) return got;
-        ++tag_.count;
     }
 }
 

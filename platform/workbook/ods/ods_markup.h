@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/workbook/base/limits.h"
+#include "platform/workbook/package/markup_tag.h"
 #include "platform/workbook/package/zip_package.h"
 
 namespace velorin::workbook::ods {
@@ -22,30 +24,15 @@ namespace velorin::workbook::ods {
 class MarkupReader {
 public:
     // The longest tag the reader takes; a longer one is left to expat.
-    static constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxTokenBytes = kMaxFastTagBytes;
     // The most attributes of one element it takes (a cell has a dozen at most).
     static constexpr std::size_t kMaxAttributes = 32;
     // The deepest nesting it passes over inside an element it skips; deeper
     // is left to expat, which refuses beyond its own bound.
     static constexpr std::size_t kMaxSkipDepth = 4000;
 
-    struct Attribute {
-        std::string_view name, value;
-    };
-    struct Tag {
-        std::string_view name;
-        bool empty = false;  // <name/>
-        std::array<Attribute, kMaxAttributes> atts;
-        std::size_t count = 0;
-        // The value of the attribute called `name` (prefix included), or null.
-        const std::string_view* find(std::string_view name) const {
-            for (std::size_t i = 0; i < count; ++i)
-                if (atts[i].name == name) return &atts[i].value;
-            return nullptr;
-        }
-        // True when an attribute declares a namespace (xmlns, xmlns:p).
-        bool declaresNamespace() const;
-    };
+    using Attribute = markup::Attribute;
+    using Tag = markup::Tag<kMaxAttributes>;
     enum class Token : std::uint8_t { Start, End, Text, Refused };
 
     // `first`: the bytes of the part already read, right after the start tag
@@ -78,11 +65,11 @@ public:
     bool plainElement(std::string_view open, std::string_view close, std::string_view& text);
 
 private:
-    enum class Got : std::uint8_t { Tag, More, Refused };
+    // How the tag parser reads names and attribute values here: wide scans,
+    // and values with references or white space decoded as XML does.
+    struct Values;
     Token tagToken();
     Token textToken();
-    Got parseTag(std::size_t& next);
-    Got attributeValue(std::size_t& i, char quote) __attribute__((always_inline));
     bool readMore();
 
     package::PartInput& in_;
@@ -90,7 +77,6 @@ private:
     std::size_t pos_ = 0, len_ = 0;
     bool eof_ = false;
     Tag tag_;
-    bool endTag_ = false;
     std::array<std::string, kMaxAttributes> decoded_;  // values that needed replacing
     std::string text_;
     std::string open_;  // skipElement: the names of the elements open, one after another

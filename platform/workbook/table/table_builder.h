@@ -1,6 +1,6 @@
 // Builds a WorksheetTable from the cells a format reader hands on.
 //
-// The rules, the same for .xlsx and .xls:
+// The rules, the same for every format:
 // - Rows and columns that are entirely empty before the first non-empty ones
 //   are skipped. The first non-empty row is the header row; the columns run
 //   from the leftmost to the rightmost non-empty column of the whole sheet.
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/workbook/base/cell_sink.h"
+#include "platform/workbook/base/limits.h"
 #include "platform/workbook/table/worksheet_table.h"
 
 namespace velorin::workbook {
@@ -49,7 +50,7 @@ public:
     // plot would walk for minutes.
     static constexpr std::size_t kMaxTableCells = 100'000'000;
     // The widest sheet a spreadsheet can hold (column XFD).
-    static constexpr std::uint32_t kMaxColumns = 16384;
+    static constexpr std::uint32_t kMaxColumns = kMaxSheetColumns;
 
     // `fileName` is used in error messages ("data.xlsx: ...").
     explicit TableBuilder(std::string fileName);

@@ -23,8 +23,7 @@ public:
         ends_.push_back(blob_.size());
         return ends_.size() - 1;
     }
-    // Bytes of text held, and bytes of memory taken.
-    std::size_t textBytes() const { return blob_.size(); }
+    // Bytes of memory taken.
     std::size_t memoryBytes() const { return blob_.capacity() + ends_.capacity() * sizeof(std::size_t); }
     void shrinkToFit() {
         blob_.shrink_to_fit();

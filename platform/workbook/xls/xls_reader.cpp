@@ -408,14 +408,7 @@ private:
 
 std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file) { return std::make_unique<OpenedXls>(file); }
 
-std::vector<SheetInfo> listSheets(const WorkbookFile& file) { return open(file)->sheets(); }
 
-void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink) {
-    const auto book = open(file);
-    const auto& sheets = book->sheets();
-    for (std::size_t i = 0; i < sheets.size(); ++i)
-        if (sheets[i].name == sheetName) return book->readSheet(i, sink);
-    file.fail("the sheet \"" + sheetName + "\" is not in this workbook");
-}
+bool recognises(const WorkbookFile& file) { return looksLikeXls(file.head()); }
 
 }  // namespace velorin::workbook::xls

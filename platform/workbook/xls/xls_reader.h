@@ -1,6 +1,6 @@
 // The .xls reader: BIFF8 (Excel 97-2003) and BIFF5 (Excel 5.0/95) workbooks,
-// in a compound file or as a bare BIFF stream. Both operations throw
-// WorkbookError with a message that starts with the file's name.
+// in a compound file or as a bare BIFF stream. Throws WorkbookError with a
+// message that starts with the file's name.
 #pragma once
 
 #include <memory>
@@ -14,9 +14,10 @@
 
 namespace velorin::workbook::xls {
 
-// The entry of the formats table: the workbook stream loaded once.
+// The entries of the formats table. True when the file's first bytes start a
+// compound file or a bare BIFF stream.
+bool recognises(const WorkbookFile& file);
+// The workbook stream loaded once, its worksheets listed.
 std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file);
-std::vector<SheetInfo> listSheets(const WorkbookFile& file);
-void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink);
 
 }  // namespace velorin::workbook::xls

@@ -99,12 +99,6 @@ class SegmentReader {
 public:
     explicit SegmentReader(std::vector<Bytes> segments) : segs_(std::move(segments)) {}
 
-    std::size_t totalSize() const {
-        std::size_t n = 0;
-        for (auto s : segs_) n += s.size();
-        return n;
-    }
-
     bool byte(std::uint8_t& v) {
         while (seg_ < segs_.size() && off_ >= segs_[seg_].size()) {
             ++seg_;

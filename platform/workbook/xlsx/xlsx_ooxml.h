@@ -1,6 +1,5 @@
 // The Office Open XML conventions the .xlsx reader follows beyond zip and
-// XML: part names and relationship targets, the _xHHHH_ escapes, and the
-// white space around values.
+// XML: part names and relationship targets, and the _xHHHH_ escapes.
 #pragma once
 
 #include <string>
@@ -18,15 +17,5 @@ std::string folderOf(std::string_view part);
 // Decodes the _xHHHH_ escapes spreadsheet writers use for characters XML
 // cannot carry (Excel stores a carriage return as _x000D_), in place.
 void decodeEscapes(std::string& s);
-
-// XML white space: blank, tab, line feed, carriage return.
-inline bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// `s` without the XML white space around it (inline: numbers in cells pass here).
-inline std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isXmlSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isXmlSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 }  // namespace velorin::workbook::xlsx

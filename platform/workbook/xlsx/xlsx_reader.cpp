@@ -48,23 +48,8 @@ std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file, const Limits& lim
     return std::make_unique<OpenedXlsx>(file, limits, parser);
 }
 
-std::vector<SheetInfo> listSheets(const WorkbookFile& file, const Limits& limits) {
-    return open(file, limits)->sheets();
-}
-
-void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink, const Limits& limits,
-               SheetParser parser) {
-    const auto book = open(file, limits, parser);
-    const auto& sheets = book->sheets();
-    for (std::size_t i = 0; i < sheets.size(); ++i)
-        if (sheets[i].name == sheetName) return book->readSheet(i, sink);
-    file.fail("the sheet \"" + sheetName + "\" is not in this workbook");
-}
+bool recognises(const WorkbookFile& file) { return package::looksLikeZip(file.head()); }
 
 std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file) { return open(file, Limits{}); }
-std::vector<SheetInfo> listSheets(const WorkbookFile& file) { return listSheets(file, Limits{}); }
-void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink) {
-    readSheet(file, sheetName, sink, Limits{});
-}
 
 }  // namespace velorin::workbook::xlsx

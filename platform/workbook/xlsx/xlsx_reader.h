@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/workbook/base/cell_sink.h"
+#include "platform/workbook/base/limits.h"
 #include "platform/workbook/base/opened_workbook.h"
 #include "platform/workbook/base/sheet_info.h"
 #include "platform/workbook/base/workbook_file.h"
@@ -31,26 +32,23 @@ struct Limits {
     // when it is empty. A sheet of a million rows by sixteen columns of
     // different texts has as many.
     std::uint64_t maxSharedStrings = std::uint64_t{1} << 24;
-    // The most bytes of one text, a shared string or a cell's own value: a
-    // cell holds at most 32,767 characters in the spreadsheet programs, and
-    // a few writers go far beyond, but not this far.
-    std::uint64_t maxTextBytes = std::uint64_t{16} << 20;
+    // The most bytes of one text, a shared string or a cell's own value.
+    std::uint64_t maxTextBytes = kMaxCellTextBytes;
 };
 
 // How a worksheet's cells are parsed: by a fast scanner for the plain markup of
 // <sheetData>, with expat as its fallback, or by expat alone (tests compare them).
 enum class SheetParser { Fast, ExpatOnly };
 
-// All throw WorkbookError with a message that starts with the file's name.
+// True when the file's first bytes start a zip package (an .ods, also a zip,
+// is told before by its mimetype entry).
+bool recognises(const WorkbookFile& file);
+
+// The workbook opened, its worksheets listed. Throws WorkbookError with a
+// message that starts with the file's name.
 std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file, const Limits& limits,
                                      SheetParser parser = SheetParser::Fast);
-std::vector<SheetInfo> listSheets(const WorkbookFile& file, const Limits& limits);
-void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink, const Limits& limits,
-               SheetParser parser = SheetParser::Fast);
-
-// The same with the default bounds; open() is the entry of the formats table.
+// The same with the default bounds: the entry of the formats table.
 std::unique_ptr<OpenedWorkbook> open(const WorkbookFile& file);
-std::vector<SheetInfo> listSheets(const WorkbookFile& file);
-void readSheet(const WorkbookFile& file, const std::string& sheetName, CellSink& sink);
 
 }  // namespace velorin::workbook::xlsx

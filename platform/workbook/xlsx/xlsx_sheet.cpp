@@ -101,59 +101,6 @@ void SheetHandler::startCell(const char** atts) {
     cells_.startCell(hasRef ? &ref : nullptr, hasType ? &type : nullptr);
 }
 
-bool isoDateToSerial(std::string_view s, bool date1904, double& serial) {
-    auto num = [&](std::size_t& i, int digits, int& out) {
-        if (i + static_cast<std::size_t>(digits) > s.size()) return false;
-        out = 0;
-        for (int k = 0; k < digits; ++k, ++i) {
-            if (s[i] < '0' || s[i] > '9') return false;
-            out = out * 10 + (s[i] - '0');
-        }
-        return true;
-    };
-    std::size_t i = 0;
-    double days = 0;
-    bool hasDate = false;
-    int y, mo, d;
-    if (s.size() >= 10 && s[4] == '-') {
-        if (!num(i, 4, y) || s[i++] != '-' || !num(i, 2, mo) || s[i++] != '-' || !num(i, 2, d)) return false;
-        if (mo < 1 || mo > 12 || d < 1 || d > 31) return false;
-        // Days from the civil date (proleptic Gregorian).
-        const int yy = y - (mo <= 2);
-        const int era = (yy >= 0 ? yy : yy - 399) / 400;
-        const int yoe = yy - era * 400;
-        const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        const long civil = static_cast<long>(era) * 146097 + doe - 719468;  // days since 1970-01-01
-        // 1899-12-30 is day -25569; 1904-01-01 is day -24107.
-        long rel = date1904 ? civil + 24107 : civil + 25569;
-        if (!date1904 && rel > 0 && rel <= 60) rel -= 1;  // the 1900 system's 29 February 1900
-        days = static_cast<double>(rel);
-        hasDate = true;
-        if (i < s.size() && (s[i] == 'T' || s[i] == ' ')) ++i;
-    }
-    if (i < s.size()) {
-        int h, mi, sec = 0;
-        if (!num(i, 2, h) || i >= s.size() || s[i++] != ':' || !num(i, 2, mi)) return false;
-        double frac = 0;
-        if (i < s.size() && s[i] == ':') {
-            ++i;
-            if (!num(i, 2, sec)) return false;
-            if (i < s.size() && s[i] == '.') {
-                double scale = 0.1;
-                for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10) frac += (s[i] - '0') * scale;
-            }
-        }
-        if (i < s.size() && (s[i] == 'Z' || s[i] == '+' || s[i] == '-')) i = s.size();  // zone ignored
-        if (i != s.size() || h > 24 || mi > 59 || sec > 60) return false;
-        days += (h * 3600.0 + mi * 60.0 + sec + frac) / 86400.0;
-    } else if (!hasDate) {
-        return false;
-    }
-    serial = days;
-    return true;
-}
-
 void CellTextBound::fail() const {
     throw WorkbookError(display + ": a cell of " + part + " holds more than " + sizeText(maxBytes) +
                         " of text, more than is read");

@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "platform/workbook/base/cell_sink.h"
-#include "platform/workbook/base/decimal.h"
+#include "platform/workbook/base/cell_values.h"
+#include "platform/workbook/base/limits.h"
 #include "platform/workbook/package/xml_stream.h"
 #include "platform/workbook/xlsx/xlsx_ooxml.h"
 #include "platform/workbook/xlsx/xlsx_reader.h"
@@ -19,13 +20,9 @@
 
 namespace velorin::workbook::xlsx {
 
-// The most rows and columns a worksheet can have (row 1048576, column XFD).
-constexpr std::uint32_t kMaxRows = 1048576;
-constexpr std::uint32_t kMaxCols = 16384;
-
-// The serial number of an ISO 8601 date and time ("2019-03-01T12:00:00") in
-// the 1900 or 1904 date system; false when the text is not such a date.
-bool isoDateToSerial(std::string_view text, bool date1904, double& serial);
+// The most rows and columns a worksheet can have: a sheet's.
+constexpr std::uint32_t kMaxRows = kMaxSheetRows;
+constexpr std::uint32_t kMaxCols = kMaxSheetColumns;
 
 // "AB12" -> column 27, row 11 (from 0). Returns false for anything else.
 inline bool parseRef(std::string_view s, std::uint32_t& row, std::uint32_t& col, bool& colValid) {
@@ -53,16 +50,6 @@ inline bool parseRef(std::string_view s, std::uint32_t& row, std::uint32_t& col,
     if (i != s.size() || digits == 0 || r == 0 || r > kMaxRows) return false;
     row = r - 1;
     return true;
-}
-
-// A finite number in the form XML Schema writes doubles; "inf", "nan" and
-// numbers too large for a double are no numbers (the spreadsheet shows such
-// a value as the text it is), numbers too small for one are 0.
-inline bool parseNumber(std::string_view s, double& out) {
-    s = trimmed(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return false;
-    return readDecimal(s.data(), s.data() + s.size(), out);
 }
 
 // The most text one cell may hold, and what a cell beyond it names.
@@ -168,23 +155,11 @@ public:
     }
 
     // A whole cell whose content is one <v> holding `raw` as the file has it
-    // (no reference or line end in it needs decoding): taken, as startCell()
-    // and endCell() would take it, when its type reads the value as a number
-    // or a shared string's index, straight from the part's bytes; false, with
-    // nothing done, for anything else.
-    bool plainCell(const std::string_view* ref, const std::string_view* type, std::string_view raw) {
-        RawCell c;
-        if (!plainValue(type ? typeOf(*type) : CellType::Number, raw, c)) return false;
-        startCell(ref, type);
-        if (!cellValid_ || (c.kind == RawKind::Text && c.text.empty())) return true;
-        c.row = cellRow_;
-        c.col = cellCol_;
-        emit(c);
-        return true;
-    }
-
-    // The same for a cell whose reference was read as valid (row and column
-    // from 0) and whose type is `type`.
+    // (no reference or line end in it needs decoding), its reference read as
+    // valid (row and column from 0) and its type `type`: taken, as
+    // startCell() and endCell() would take it, when its type reads the value
+    // as a number or a shared string's index, straight from the part's bytes;
+    // false, with nothing done, for anything else.
     bool plainCellAt(std::uint32_t row, std::uint32_t col, CellType type, std::string_view raw) {
         RawCell c;
         if (!plainValue(type, raw, c)) return false;
@@ -259,7 +234,7 @@ public:
             return;
         case CellType::Date:
             if (!hasV_) return;
-            if (isoDateToSerial(trimmed(v_), date1904_, c.number))
+            if (isoDateToSerial(v_, kOfficeOpenXmlDate, date1904_ ? DateSystem::Serial1904 : DateSystem::Serial1900, c.number))
                 emit(c);
             else
                 emitText(v_);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/workbook/base/limits.h"
+#include "platform/workbook/package/markup_tag.h"
 #include "platform/workbook/package/xml_chars.h"
 
 namespace velorin::workbook::xlsx {
@@ -52,7 +54,7 @@ public:
 
 private:
     // The longest tag or text the scanner takes; longer ones are left to expat.
-    static constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxTokenBytes = kMaxFastTagBytes;
     // The most attributes of one element the scanner takes.
     static constexpr std::size_t kMaxAttributes = 16;
     // Bytes held ahead of a cell before the fast path looks at it: a cell
@@ -62,27 +64,13 @@ private:
     // programs write up to seven: spans, s, customFormat, ht, ...).
     static constexpr std::size_t kFastAttributes = 8;
 
-    struct Attribute {
-        std::string_view name, value;
-    };
     // One tag; its views point into the bytes held until more is read.
-    struct Tag {
-        std::string_view name;
-        bool end = false;    // </name>
-        bool empty = false;  // <name/>
-        std::array<Attribute, kMaxAttributes> atts;
-        std::size_t count = 0;
-    };
+    using Tag = markup::Tag<kMaxAttributes>;
 
     static constexpr std::array<std::uint8_t, 256> kClasses = xml::bytes::classes(false);
     // The part's input keeps a '\0' after the bytes held: in no class, it ends every run.
     static std::uint8_t classOf(char ch) { return kClasses[static_cast<unsigned char>(ch)]; }
-    static bool same(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
+    static bool same(std::string_view a, std::string_view b) { return markup::sameName(a, b); }
 
     bool row(const Tag& t) {
         std::string_view r;
@@ -355,79 +343,21 @@ private:
         return readTag(t);
     }
 
-    enum class Got { Tag, More, Refused };
-
     // The tag that starts at pos_, reading more of the part when it runs past
     // what is held. A tag longer than kMaxTokenBytes is left to expat however
     // much of the part is held, so that expat's bound on markup applies.
     bool readTag(Tag& t) {
         for (;;) {
             std::size_t next = 0;
-            const Got got = parseTag(t, next);
-            if (got == Got::Tag) {
+            // Attribute values are taken as they are written; any other is left to expat.
+            markup::PlainValues values;
+            const markup::Got got = markup::parseTag(b_, len_, pos_, t, next, values);
+            if (got == markup::Got::Tag) {
                 if (next - pos_ > kMaxTokenBytes) return false;
                 pos_ = next;
                 return true;
             }
-            if (got == Got::Refused || len_ - pos_ > kMaxTokenBytes || !readMore()) return false;
-        }
-    }
-
-    // Parses the tag at pos_ ('<'); `next` is the offset after its '>'.
-    // Refuses '!' and '?' (comments, CDATA, declarations, processing
-    // instructions), attribute values with references, quotes, control or
-    // non-ASCII characters, and duplicate attributes.
-    Got parseTag(Tag& t, std::size_t& next) const {
-        const char* b = b_;
-        const std::size_t n = len_;
-        std::size_t i = pos_ + 1;
-        t.count = 0;
-        t.end = t.empty = false;
-        if (i < n && b[i] == '/') {
-            t.end = true;
-            ++i;
-        }
-        if (i == n) return Got::More;
-        if (!(classOf(b[i]) & kNameStart)) return Got::Refused;
-        const std::size_t nameFrom = i;
-        while ((classOf(b[i]) & kName)) ++i;
-        t.name = std::string_view(b + nameFrom, i - nameFrom);
-        for (;;) {
-            const std::size_t spaceFrom = i;
-            while ((classOf(b[i]) & kSpace)) ++i;
-            if (i == n) return Got::More;
-            if (b[i] == '>') {
-                next = i + 1;
-                return Got::Tag;
-            }
-            if (b[i] == '/') {
-                if (i + 1 == n) return Got::More;
-                if (t.end || b[i + 1] != '>') return Got::Refused;
-                t.empty = true;
-                next = i + 2;
-                return Got::Tag;
-            }
-            if (i == spaceFrom || t.end || !(classOf(b[i]) & kNameStart)) return Got::Refused;
-            const std::size_t attFrom = i;
-            while ((classOf(b[i]) & kName)) ++i;
-            const std::string_view name(b + attFrom, i - attFrom);
-            while ((classOf(b[i]) & kSpace)) ++i;
-            if (i == n) return Got::More;
-            if (b[i] != '=') return Got::Refused;
-            ++i;
-            while ((classOf(b[i]) & kSpace)) ++i;
-            if (i == n) return Got::More;
-            const char quote = b[i];
-            if (quote != '"' && quote != '\'') return Got::Refused;
-            const std::size_t valueFrom = ++i;
-            while ((classOf(b[i]) & kValue)) ++i;
-            if (i == n) return Got::More;
-            if (b[i] != quote || t.count == kMaxAttributes) return Got::Refused;
-            const std::string_view value(b + valueFrom, i - valueFrom);
-            ++i;
-            for (std::size_t k = 0; k < t.count; ++k)
-                if (same(t.atts[k].name, name)) return Got::Refused;  // expat's error
-            t.atts[t.count++] = {name, value};
+            if (got == markup::Got::Refused || len_ - pos_ > kMaxTokenBytes || !readMore()) return false;
         }
     }
 

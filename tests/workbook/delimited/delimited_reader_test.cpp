@@ -17,6 +17,7 @@
 #include "platform/workbook/table/table_builder.h"
 #include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/workbook_reader.h"
+#include "tests/support/scratch_file.h"
 
 namespace wb = velorin::workbook;
 namespace dl = velorin::workbook::delimited;
@@ -56,19 +57,7 @@ std::vector<wb::CellWindow::Cell> cellsOf(const std::string& path, const dl::Lim
     return window.takeCells();
 }
 
-// A file in the temporary folder with the given bytes, removed at the end.
-class ScratchFile {
-public:
-    ScratchFile(const std::string& name, const std::string& bytes)
-        : path_(fs::temp_directory_path() / ("velorin_text_" + std::to_string(::getpid()) + "_" + name)) {
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~ScratchFile() { fs::remove(path_); }
-    std::string path() const { return path_.string(); }
-
-private:
-    fs::path path_;
-};
+using velorin::testing::ScratchFile;
 
 std::string utf16le(const std::u16string& s) {
     std::string out;
@@ -278,6 +267,11 @@ TEST(DelimitedSniff, TheDelimiterThatSplitsTheLinesAlike) {
         {"one\ntwo\n", true, ','},                // one column
         {"a;b\n1;2\n3,4,5,6,7", false, ';'},      // a last line cut off by the sample is left out
         {"a,b\r\n1,2\r\n", true, ','},
+        // Six lines of notes above a semicolon table, each with a comma: the
+        // sniff reads far enough to see the table's lines outnumber them.
+        {"Lab: north, bench 2\nRun: 4, repeat 1\nBy: A, B\nOn: Monday, early\nKit: X, Y\nNote: a, b\n"
+         "S;Q;F\nA;1;2\nB;3;4\nC;5;6\nD;7;8\nE;9;10\nF;11;12\nG;13;14\n",
+         true, ';'},
     };
     for (const Case& c : cases) EXPECT_EQ(dl::sniffDelimiter(c.sample, c.complete), c.delimiter) << c.sample;
 }

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/workbook/base/cell_values.h"
 #include "platform/workbook/ods/ods_reader.h"
 #include "platform/workbook/table/cell_window.h"
 #include "platform/workbook/workbook_formats.h"
@@ -289,7 +290,7 @@ TEST(OdsValues, DatesTimesNumbersAndRepeats) {
     };
     for (const DateCase& c : dates) {
         double v = -99;
-        EXPECT_EQ(ods::parseDate(c.text, v), c.ok) << c.text;
+        EXPECT_EQ(wb::isoDateToSerial(c.text, wb::kXmlSchemaDate, wb::DateSystem::Calendar, v), c.ok) << c.text;
         if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.serial) << c.text;
         }
@@ -318,10 +319,10 @@ TEST(OdsValues, DatesTimesNumbersAndRepeats) {
         }
     }
     double d = 0;
-    EXPECT_TRUE(ods::parseDouble(" +1.5E3 ", d));
+    EXPECT_TRUE(wb::parseNumber(" +1.5E3 ", d));
     EXPECT_EQ(d, 1500.0);
     for (const char* no : {"", "inf", "nan", "1e999", "0x10", "1,5", "1.5.2"})
-        EXPECT_FALSE(ods::parseDouble(no, d)) << no;
+        EXPECT_FALSE(wb::parseNumber(no, d)) << no;
     EXPECT_EQ(ods::parseRepeat(""), 1u);
     EXPECT_EQ(ods::parseRepeat("0"), 1u);
     EXPECT_EQ(ods::parseRepeat("x"), 1u);
@@ -396,5 +397,32 @@ TEST(OdsCells, MarkupFallingAcrossTheChunksOfThePartReadsAsExpatReadsIt) {
         EXPECT_EQ(fast, cellsWith(file.path(), 0, ods::Parser::ExpatOnly));
         // The line end written in the paragraph is white space, a blank; <text:s> writes its two.
         EXPECT_EQ(fast[1].text, "r&d \xc3\xa9 \xf0\x9f\x98\x80  ");
+    }
+}
+
+TEST(OdsCells, NoCellIsReadBeyondTheSheetsLastRow) {
+    // Rows repeated up to and past row 1,048,576, the last a sheet has: the
+    // repeated row with a cell is read up to that row and no further, and a
+    // row after it is not read at all; by both parsers alike.
+    const std::string cell = "<table:table-cell office:value-type=\"float\" office:value=\"7\"><text:p>7</text:p></table:table-cell>";
+    const ScratchOds file(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+        "<table:table table:name=\"Tall\"><table:table-row table:number-rows-repeated=\"1048570\">"
+        "<table:table-cell/></table:table-row><table:table-row table:number-rows-repeated=\"10\">" +
+        cell + "</table:table-row><table:table-row>" + cell +
+        "</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>");
+    // Every cell handed on, wherever it lies.
+    struct AllRows : wb::CellSink {
+        std::vector<std::uint32_t> rows;
+        void cell(const wb::RawCell& c) override { rows.push_back(c.row); }
+    };
+    for (const ods::Parser parser : {ods::Parser::Fast, ods::Parser::ExpatOnly}) {
+        const wb::WorkbookFile wf(file.path());
+        AllRows sink;
+        ods::open(wf, ods::Limits{}, parser)->readSheet(0, sink);
+        EXPECT_EQ(sink.rows, (std::vector<std::uint32_t>{1048570, 1048571, 1048572, 1048573, 1048574, 1048575}));
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/workbook/workbook_reader.h"
 #include "platform/workbook/xls/xls_reader.h"
 #include "platform/workbook/xls/xls_text.h"
+#include "tests/workbook/support/entry_points.h"
 
 namespace velorin::workbook {
 namespace {

@@ -7,11 +7,13 @@
 #include <variant>
 #include <vector>
 
+#include "platform/workbook/base/cell_values.h"
 #include "platform/workbook/table/cell_window.h"
 #include "platform/workbook/workbook_formats.h"
 #include "platform/workbook/workbook_reader.h"
 #include "platform/workbook/xlsx/xlsx_reader.h"
 #include "platform/workbook/xlsx/xlsx_sheet.h"
+#include "tests/workbook/support/entry_points.h"
 #include "tests/workbook/support/expected_cells.h"
 
 namespace wb = velorin::workbook;
@@ -332,7 +334,9 @@ TEST(XlsxDates, IsoDatesInBothDateSystems) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         double serial = -1;
-        EXPECT_EQ(wb::xlsx::isoDateToSerial(c.text, c.date1904, serial), c.ok);
+        EXPECT_EQ(wb::isoDateToSerial(c.text, wb::kOfficeOpenXmlDate,
+                                      c.date1904 ? wb::DateSystem::Serial1904 : wb::DateSystem::Serial1900, serial),
+                  c.ok);
         if (c.ok) {
             EXPECT_DOUBLE_EQ(serial, c.serial);
         }

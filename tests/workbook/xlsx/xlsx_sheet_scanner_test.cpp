@@ -14,6 +14,7 @@
 #include "platform/workbook/base/cell_sink.h"
 #include "platform/workbook/workbook_reader.h"
 #include "platform/workbook/xlsx/xlsx_reader.h"
+#include "tests/workbook/support/entry_points.h"
 #include "tests/workbook/support/expected_cells.h"
 #include "tests/workbook/support/one_sheet_xlsx.h"
 
