@@ -357,8 +357,11 @@ TEST(FieldSummaryTable, CountsEachSeriesByFieldInTheTemplatesOrderThenAsPercenta
         };
         for (const Field& f : fields->fields) {
             const int count = counts.count(f.name) ? counts.at(f.name) : 0;
-            tsv += "\t" + std::to_string(count);
-            shares += "\t" + share(count);
+            // Appended piece by piece: GCC 12 warns falsely on "\t" + text.
+            tsv += '\t';
+            tsv += std::to_string(count);
+            shares += '\t';
+            shares += share(count);
         }
         tsv += "\t" + std::to_string(outside[k]) + "\t" + std::to_string(total[k]) + "\n";
         shares += "\t" + share(outside[k]) + "\t" + share(total[k]) + "\n";
