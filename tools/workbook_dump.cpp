@@ -1,4 +1,4 @@
-// workbook-dump FILE: prints a workbook's worksheets and their non-empty cells
+// workbook-dump FILE (or --help): prints a workbook's worksheets and their non-empty cells
 // as JSON (rows below 500 and columns below 100; "truncated" tells when a sheet
 // has cells beyond), so the reader can be checked against other readers.
 //
@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/workbook/base/workbook_file.h"
 #include "platform/workbook/table/cell_window.h"
@@ -121,6 +122,15 @@ bool putSheet(JsonOut& out, wb::Workbook& book, std::size_t index, std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        // A file named so is read as ./--help.
+        std::printf(
+            "usage: workbook-dump FILE\n"
+            "Prints the worksheets of FILE (.xlsx, .xls, .ods, .fods, .csv, .tsv, .txt) and their non-empty\n"
+            "cells (rows below %u, columns below %u) as JSON on standard output.\n",
+            kRows, kCols);
+        return 0;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: workbook-dump FILE\n");
         return 2;

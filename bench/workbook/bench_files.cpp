@@ -58,6 +58,29 @@ std::string cached(const std::string& name, const std::function<void(const std::
     return p.string();
 }
 
+void writeOds(const std::string& path, const std::string& tableBody) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) throw std::runtime_error("cannot create " + path);
+    addText(z, "mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+    zip_set_file_compression(z, 0, ZIP_CM_STORE, 0);
+    addText(z, "META-INF/manifest.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+            "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+            "<manifest:file-entry manifest:full-path=\"/\" "
+            "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
+            "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+            "</manifest:manifest>");
+    addText(z, "content.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
+            "<office:body><office:spreadsheet><table:table table:name=\"Sheet1\">" +
+                tableBody + "</table:table></office:spreadsheet></office:body></office:document-content>");
+    if (zip_close(z) < 0) throw std::runtime_error("cannot write " + path);
+}
+
 void XlsxWriter::addSheet(const std::string& name, PartBody body) { sheets_.emplace_back(name, std::move(body)); }
 void XlsxWriter::setSharedStrings(PartBody body) { sst_ = std::move(body); }
 void XlsxWriter::setWorkbookBody(PartBody body) { workbookBody_ = std::move(body); }

@@ -53,6 +53,9 @@ std::string biffWorkbook(const std::vector<std::pair<std::string, std::string>>&
 // stream must fit the 109 FAT sectors the header lists (about 6.8 MB).
 std::string compoundFile(const std::string& stream);
 
+// An .ods package whose one table holds `tableBody` (rows and cells as XML).
+void writeOds(const std::string& path, const std::string& tableBody);
+
 void writeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace velorin::bench

@@ -161,6 +161,14 @@ std::vector<Case> cases() {
         {"dump-long-string", "workbook-dump: a 1 MB shared string in 1,500 cells", vb::longStringCells, D, T, 10, 300},
         {"dump-sheets-xlsx", "workbook-dump: 20,000 sheets (.xlsx)", vb::manySheetsXlsx, D, T, 2, 300},
         {"dump-sheets-xls", "workbook-dump: 20,000 sheets (.xls)", vb::manySheetsXls, D, T, 2, 300},
+        {"ods-blanks-500", ".ods, a 1 MB text over 500 columns", [] { return vb::odsBlankColumns(500); }, R, T, 2, 150},
+        {"ods-blanks-2000", ".ods, a 1 MB text over 2,000 columns", [] { return vb::odsBlankColumns(2000); }, R, T, 2, 150},
+        {"ods-blanks-16384", ".ods, a 1 MB text over 16,384 columns", [] { return vb::odsBlankColumns(16384); }, R, T, 2, 150},
+        {"xlsx-inline-500", ".xlsx, 500 columns of one inline 1 MB text", [] { return vb::xlsxInlineColumns(500); }, R, T, 0, 150},
+        {"ods-repeat-numbers", ".ods, a number over 16,384 columns x 6,000 rows", [] { return vb::odsRepeats(vb::OdsRepeat::Numbers); }, R, E, 5, 300},
+        {"ods-repeat-texts", ".ods, a 1,000-character text over 16,384 columns x 6,000 rows", [] { return vb::odsRepeats(vb::OdsRepeat::Texts); }, R, E, 5, 300},
+        {"ods-repeat-long-texts", ".ods, 16 texts of 1 MB in a row repeated 1,000,000 times", [] { return vb::odsRepeats(vb::OdsRepeat::LongTexts); }, R, E, 5, 300},
+        {"ods-repeat-rows", ".ods, a number over 999,999 rows x 100 columns", [] { return vb::odsRepeats(vb::OdsRepeat::Rows); }, R, E, 5, 300},
     };
     // clang-format on
 }

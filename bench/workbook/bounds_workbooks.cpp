@@ -253,6 +253,59 @@ std::string longStringCells() {
     });
 }
 
+std::string odsBlankColumns(std::uint32_t cols) {
+    return cached("bounds-ods-blanks-" + std::to_string(cols) + ".ods", [cols](const std::string& path) {
+        const std::string row = "<table:table-row><table:table-cell table:number-columns-repeated=\"" +
+                                std::to_string(cols) +
+                                "\" office:value-type=\"string\"><text:p><text:s text:c=\"1000000\"/>x</text:p>"
+                                "</table:table-cell></table:table-row>";
+        writeOds(path, row + row);
+    });
+}
+
+std::string xlsxInlineColumns(std::uint32_t cols) {
+    return cached("bounds-xlsx-inline-" + std::to_string(cols) + ".xlsx", [cols](const std::string& path) {
+        const std::string text(1000000, 'a');
+        XlsxWriter w;
+        w.addSheet("Data", [cols, text](std::FILE* f) {
+            sheetStart(f);
+            for (std::uint32_t r = 1; r <= 2; ++r) {
+                std::fprintf(f, "<row r=\"%u\">", r);
+                for (std::uint32_t c = 0; c < cols; ++c)
+                    std::fprintf(f, "<c r=\"%s%u\" t=\"inlineStr\"><is><t>%s</t></is></c>", letters(c).c_str(), r,
+                                 text.c_str());
+                std::fputs("</row>", f);
+            }
+            sheetEnd(f);
+        });
+        w.write(path);
+    });
+}
+
+std::string odsRepeats(OdsRepeat kind) {
+    static const char* const names[] = {"numbers", "texts", "rows", "long-texts"};
+    return cached(std::string("bounds-ods-repeat-") + names[static_cast<int>(kind)] + ".ods",
+                  [kind](const std::string& path) {
+                      std::string cell, header, rows;
+                      std::uint32_t cols = 16384, repeat = 6000;
+                      if (kind == OdsRepeat::Texts)
+                          cell = "office:value-type=\"string\"><text:p>" + std::string(1000, 'q') + "</text:p>";
+                      else
+                          cell = "office:value-type=\"float\" office:value=\"1.5\">";
+                      if (kind == OdsRepeat::Rows) cols = 100, repeat = 999999;
+                      if (kind == OdsRepeat::LongTexts) {
+                          cell = "office:value-type=\"string\"><text:p><text:s text:c=\"1000000\"/>x</text:p>";
+                          cols = 16, repeat = 1000000;
+                      }
+                      header = "<table:table-row><table:table-cell table:number-columns-repeated=\"" +
+                               std::to_string(cols) + "\" " + cell + "</table:table-cell></table:table-row>";
+                      rows = "<table:table-row table:number-rows-repeated=\"" + std::to_string(repeat) +
+                             "\"><table:table-cell table:number-columns-repeated=\"" + std::to_string(cols) + "\" " +
+                             cell + "</table:table-cell></table:table-row>";
+                      writeOds(path, header + rows);
+                  });
+}
+
 std::string manySheetsXlsx() {
     return cached("bounds-dump-20000-sheets.xlsx", [](const std::string& path) {
         XlsxWriter w;

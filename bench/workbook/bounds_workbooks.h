@@ -34,4 +34,14 @@ inline constexpr std::uint32_t kManySheets = 20000;
 std::string manySheetsXlsx();
 std::string manySheetsXls();
 
+// An .ods whose one cell, a text of a million blanks (<text:s text:c="1000000"/>),
+// repeats over `cols` columns, in the header row and in one data row.
+std::string odsBlankColumns(std::uint32_t cols);
+// An .xlsx of `cols` columns, each cell the same inline text of 1 MB, in the
+// header row and one data row.
+std::string xlsxInlineColumns(std::uint32_t cols);
+// .ods files under 1 KB whose repeats fill millions of places.
+enum class OdsRepeat { Numbers, Texts, Rows, LongTexts };
+std::string odsRepeats(OdsRepeat kind);
+
 }  // namespace velorin::bench

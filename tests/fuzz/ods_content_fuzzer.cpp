@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/workbook/base/workbook_error.h"
 #include "platform/workbook/base/workbook_file.h"
 #include "platform/workbook/ods/ods_reader.h"
 #include "platform/workbook/table/cell_window.h"

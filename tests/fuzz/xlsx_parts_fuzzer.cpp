@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/workbook/base/workbook_error.h"
 #include "platform/workbook/base/workbook_file.h"
 #include "platform/workbook/table/table_builder.h"
 #include "platform/workbook/xlsx/xlsx_reader.h"

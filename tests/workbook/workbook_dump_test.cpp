@@ -130,3 +130,20 @@ TEST(WorkbookDump, ReadsOpenDocumentAndDelimitedTextInTheSameJson) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "text_unterminated.csv: the quoted field that starts on line 2 is never closed\n");
 }
+
+TEST(WorkbookDump, HelpPrintsTheUsageAndSucceeds) {
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const std::string cmd = std::string("'") + VELORIN_WORKBOOK_DUMP + "' " + option + " 2>/dev/null";
+        std::FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        const int st = pclose(p);
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+        EXPECT_TRUE(out.starts_with("usage: workbook-dump FILE\n")) << out;
+        EXPECT_EQ(out.find("does not exist"), std::string::npos) << out;
+    }
+}

@@ -3,6 +3,7 @@
 // dump tool are sinks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -33,6 +34,16 @@ public:
     // the same place replaces an earlier one. Empty cells (blank, a formula with
     // no cached value, an empty text) are not passed on.
     virtual void cell(const RawCell& c) = 0;
+    // The same cell in `count` places of its row, from column c.col on (a
+    // cell that the file repeats). A sink may take the run in one step; by
+    // default each place is handed on as a cell of its own.
+    virtual void cells(const RawCell& c, std::uint32_t count) {
+        RawCell one = c;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            one.col = c.col + k;
+            cell(one);
+        }
+    }
     // A hint, before the first cell, of how many rows the sheet says it spans
     // (from the file; may be wrong or hostile, so only a hint).
     virtual void expectRows(std::size_t rows) { (void)rows; }
@@ -48,6 +59,14 @@ public:
             --skip_;
         else
             sink_.cell(c);
+    }
+    void cells(const RawCell& c, std::uint32_t count) override {
+        const std::uint64_t skipped = std::min<std::uint64_t>(skip_, count);
+        skip_ -= skipped;
+        if (skipped == count) return;
+        RawCell rest = c;
+        rest.col = c.col + static_cast<std::uint32_t>(skipped);
+        sink_.cells(rest, count - static_cast<std::uint32_t>(skipped));
     }
     void expectRows(std::size_t rows) override { sink_.expectRows(rows); }
 

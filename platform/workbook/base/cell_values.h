@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <string_view>
 
 namespace velorin::workbook {
@@ -20,16 +21,62 @@ inline std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+// Whether a decimal number that from_chars finds out of range is too small
+// (rather than too large): the power of ten of its first non-zero digit,
+// written exponent included, is negative. `s` is what from_chars took whole.
+inline bool belowDoubleRange(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    std::int64_t power = 0;  // the power of ten of the first non-zero digit
+    bool found = false, afterPoint = false;
+    std::int64_t intDigits = 0, leadingZeros = 0;
+    for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+        if (s[i] == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (!found && s[i] != '0') {
+            found = true;
+            power = afterPoint ? -(leadingZeros + 1) : 0;
+        }
+        if (found && !afterPoint) ++intDigits;
+        if (!found && afterPoint) ++leadingZeros;
+    }
+    if (!found) return true;
+    if (intDigits > 0) power = intDigits - 1;
+    std::int64_t exponent = 0;
+    bool negative = false;
+    if (i < s.size()) {
+        ++i;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+        for (; i < s.size() && exponent < 1'000'000'000; ++i) exponent = exponent * 10 + (s[i] - '0');
+    }
+    return power + (negative ? -exponent : exponent) < 0;
+}
+
 // True when all of `s` is one finite number as from_chars reads it (no sign
-// but '-', no white space); `out` holds it.
+// but '-', no white space); `out` holds it. The same rule in every format: a
+// value too small for a double (1e-400) is 0, as a spreadsheet reads it; one
+// too large (1e400) is no number, and the spreadsheet shows the text written;
+// one a double holds only as a subnormal (1e-320) is that subnormal.
 inline bool wholeFiniteNumber(std::string_view s, double& out) {
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ptr != s.data() + s.size()) return false;
+    if (ec == std::errc()) {
+        if (!std::isfinite(v)) return false;
+        out = v;
+        return true;
+    }
+    if (ec != std::errc::result_out_of_range || !belowDoubleRange(s)) return false;
+    out = 0.0;
+    return true;
 }
 
 // A finite number in the form XML Schema writes doubles, white space around
 // it and a leading '+' taken; "inf", "nan" and numbers beyond the range of a
-// double are no numbers (a spreadsheet shows such a value as the text it is).
+// double are no numbers (a spreadsheet shows such a value as the text it
+// is), and numbers too small for one are 0.
 inline bool parseNumber(std::string_view s, double& out) {
     s = trimmed(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);

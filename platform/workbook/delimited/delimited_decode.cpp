@@ -25,7 +25,8 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
 // The state of a UTF-8 check that runs over the file chunk by chunk.
 struct Utf8Check {
     bool nul = false, invalid = false;
-    std::uint64_t lines = 1;  // the line of the first invalid byte, once found
+    std::uint64_t lines = 1;      // the line checked so far
+    std::uint64_t multibyte = 0;  // well-formed characters beyond ASCII
 
     // Checks `p[0..n)`; returns how many bytes were checked: all but an
     // incomplete sequence at the end, which the next chunk carries on.
@@ -50,6 +51,7 @@ struct Utf8Check {
             const std::size_t len = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
             if (n - i < len && !last) return i;  // cut off by the chunk
             if (!wellFormed(p + i, n - i)) return invalid = true, i;
+            ++multibyte;
             i += len;
         }
         return i;
@@ -78,6 +80,7 @@ TextEncoding detectEncoding(const WorkbookFile& file, const FileBytes& bytes) {
     const bool marked = head.starts_with("\xEF\xBB\xBF");
     const std::uint64_t start = marked ? 3 : 0;
     Utf8Check check;
+    std::uint64_t stray = 0, firstStrayLine = 0;
     std::vector<char> buf(TextDecoder::kChunkBytes + 4);
     std::size_t carried = 0;
     for (std::uint64_t offset = start;;) {
@@ -85,24 +88,32 @@ TextEncoding detectEncoding(const WorkbookFile& file, const FileBytes& bytes) {
         offset += n;
         const std::size_t held = carried + n;
         const auto* p = reinterpret_cast<const unsigned char*>(buf.data());
-        const std::size_t done = check.check(p, held, n == 0);
-        if (check.nul) file.fail(kBinaryMessage);
-        if (check.invalid) {
-            if (!marked) return {Encoding::Windows1252, 0};
-            check.lines += static_cast<std::uint64_t>(std::count(buf.begin(), buf.begin() + done, '\n'));
-            file.fail("the text is marked as UTF-8 but line " + std::to_string(check.lines) + " is not UTF-8");
+        std::size_t pos = 0;
+        for (;;) {
+            const std::size_t done = check.check(p + pos, held - pos, n == 0);
+            if (check.nul) file.fail(kBinaryMessage);
+            check.lines += static_cast<std::uint64_t>(std::count(buf.begin() + pos, buf.begin() + pos + done, '\n'));
+            pos += done;
+            if (!check.invalid) break;
+            // A byte that is not UTF-8: counted, and the check goes on after it.
+            if (marked)
+                file.fail("the text is marked as UTF-8 but line " + std::to_string(check.lines) + " is not UTF-8");
+            if (stray++ == 0) firstStrayLine = check.lines;
+            check.invalid = false;
+            ++pos;
         }
-        check.lines += static_cast<std::uint64_t>(std::count(buf.begin(), buf.begin() + done, '\n'));
         if (n == 0) break;
-        carried = held - done;
-        std::memmove(buf.data(), buf.data() + done, carried);
+        carried = held - pos;
+        std::memmove(buf.data(), buf.data() + pos, carried);
     }
-    return {Encoding::Utf8, start};
+    if (stray == 0) return {Encoding::Utf8, start, 0};
+    if (check.multibyte > stray) return {Encoding::Utf8Mixed, start, firstStrayLine};
+    return {Encoding::Windows1252, 0, 0};
 }
 
 TextDecoder::TextDecoder(const WorkbookFile& file, const FileBytes& bytes, TextEncoding encoding)
     : file_(file), bytes_(bytes), encoding_(encoding.encoding), offset_(encoding.start), end_(file.size()) {
-    raw_.resize(kChunkBytes + 1);
+    raw_.resize(kChunkBytes + 4);
     if (encoding_ != Encoding::Utf16LE && encoding_ != Encoding::Utf16BE && end_ > offset_) {
         char last = 0;
         if (bytes_.readAt(end_ - 1, &last, 1) == 1 && last == kDosEndOfFile) --end_;
@@ -120,15 +131,13 @@ void TextDecoder::countLine(char32_t c) {
 }
 
 std::string_view TextDecoder::next() {
-    std::size_t have = 0;
-    if (!carry_.empty()) {
-        raw_[0] = carry_[0];
-        have = 1;
-        carry_.clear();
-    }
+    const std::size_t have = carry_.size();
+    std::memcpy(raw_.data(), carry_.data(), have);
+    carry_.clear();
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, end_ - offset_));
     const std::size_t n = want == 0 ? 0 : bytes_.readAt(offset_, raw_.data() + have, want);
     offset_ += n;
+    if (encoding_ == Encoding::Utf8Mixed && (n > 0 || have > 0)) return decodeMixed(have + n, n == 0);
     if (n == 0) {
         if (have) undecodable("the UTF-16 text ends in the middle of a character");
         if (high_) undecodable("the UTF-16 text holds half of a character (an unpaired surrogate)");
@@ -139,6 +148,7 @@ std::string_view TextDecoder::next() {
     case Encoding::Utf16LE:
     case Encoding::Utf16BE: return decodeUtf16(have + n);
     case Encoding::Windows1252: return decodeWindows1252(n);
+    case Encoding::Utf8Mixed: break;
     }
     return {};
 }
@@ -168,6 +178,42 @@ std::string_view TextDecoder::decodeUtf16(std::size_t n) {
         appendUtf8(out_, unit);
     }
     if (i < n) carry_.assign(1, raw_[i]);
+    return out_;
+}
+
+std::string_view TextDecoder::decodeMixed(std::size_t n, bool last) {
+    out_.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(raw_.data());
+    std::size_t i = 0, copied = 0;  // raw_[copied, i) is UTF-8 still to be copied
+    while (i < n) {
+        const unsigned b0 = p[i];
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
+        if (n - i < len && !last && b0 >= 0xC2 && b0 <= 0xF4) {
+            carry_.assign(raw_.data() + i, n - i);  // cut off by the chunk: the next one goes on
+            break;
+        }
+        if (Utf8Check::wellFormed(p + i, n - i)) {
+            i += len;
+            continue;
+        }
+        out_.append(raw_.data() + copied, i - copied);
+        const char32_t cp = b0 < 0xA0 ? kWindows1252High[b0 - 0x80] : b0;
+        if (cp == 0) {
+            lines_ += static_cast<std::uint64_t>(std::count(raw_.data(), raw_.data() + i, '\n'));
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", b0);
+            undecodable(std::string("the text is neither UTF-8 nor Windows-1252 (byte ") + hex + ")");
+        }
+        appendUtf8(out_, cp);
+        copied = ++i;
+    }
+    out_.append(raw_.data() + copied, i - copied);
+    lines_ += static_cast<std::uint64_t>(std::count(raw_.data(), raw_.data() + i, '\n'));
+    if (out_.empty() && !carry_.empty() && !last) return next();  // a chunk of nothing but a cut character
     return out_;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/workbook/base/cell_values.h"
@@ -124,13 +125,39 @@ char sniffDelimiter(std::string_view sample, bool complete) {
     return best;
 }
 
-RecordSplitter::RecordSplitter(const WorkbookFile& file, CellSink& sink, char delimiter, const Limits& limits)
-    : file_(file), sink_(sink), delimiter_(delimiter), decimalComma_(delimiter == ';'), limits_(limits) {
+bool decimalCommaOf(std::string_view sample, char delimiter) {
+    if (delimiter == ';') return true;
+    if (delimiter == ',') return false;
+    bool comma = false;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= sample.size(); ++i) {
+        if (i < sample.size() && sample[i] != delimiter && sample[i] != '\n' && sample[i] != '\r') continue;
+        const std::string_view field = sample.substr(from, i - from);
+        from = i + 1;
+        if (field.find_first_of(".,") == std::string_view::npos) continue;
+        // A field with a point counts when it is a number or only its
+        // commas keep it from being one (thousands: "1,234.5").
+        std::string noCommas;
+        for (const char c : field)
+            if (c != ',') noCommas.push_back(c);
+        double v;
+        if (field.find('.') != std::string_view::npos && parseNumber(noCommas, false, v)) return false;
+        if (field.find('.') == std::string_view::npos && parseNumber(field, true, v)) comma = true;
+    }
+    return comma;
+}
+
+RecordSplitter::RecordSplitter(const WorkbookFile& file, CellSink& sink, char delimiter, const Limits& limits,
+                               bool decimalComma)
+    : file_(file), sink_(sink), delimiter_(delimiter), decimalComma_(decimalComma), limits_(limits) {
     for (const char c : {delimiter, '\n', '\r'}) special_[static_cast<unsigned char>(c)] = true;
 }
 
 void RecordSplitter::took(std::size_t bytes) {
     recordBytes_ += bytes;
+    if (recordBytes_ > limits_.maxLineBytes && state_ == State::Quoted)
+        file_.fail("the quote opened on line " + std::to_string(quoteLine_) + " is never closed within " +
+                   sizeText(limits_.maxLineBytes) + ", the most one line may hold");
     if (recordBytes_ > limits_.maxLineBytes)
         file_.fail("line " + std::to_string(recordLine_) + " is longer than " + sizeText(limits_.maxLineBytes) +
                    ", more than is read");
@@ -272,24 +299,43 @@ void RecordSplitter::finish() {
 
 void readText(const WorkbookFile& file, char delimiter, const Limits& limits, CellSink& sink) {
     const FileBytes bytes(file);
-    TextDecoder decoder(file, bytes, detectEncoding(file, bytes));
+    const TextEncoding encoding = detectEncoding(file, bytes);
+    if (encoding.encoding == Encoding::Utf8Mixed)
+        std::fprintf(stderr, "%s: line %llu is not UTF-8: its stray bytes are read as Windows-1252, the rest as UTF-8\n",
+                     file.name().c_str(), static_cast<unsigned long long>(encoding.firstStrayLine));
+    TextDecoder decoder(file, bytes, encoding);
+    // The text's pieces, without byte order marks at its start beyond the
+    // one the encoding was told by (some tools write a second one, which
+    // would stay in the first header).
+    bool atStart = true;
+    auto next = [&]() -> std::string_view {
+        std::string_view piece = decoder.next();
+        while (atStart && !piece.empty()) {
+            constexpr std::string_view kMark = "\xEF\xBB\xBF";
+            if (!piece.starts_with(kMark)) break;
+            piece.remove_prefix(kMark.size());
+            if (piece.empty()) piece = decoder.next();
+        }
+        if (!piece.empty()) atStart = false;
+        return piece;
+    };
+    // The text's start tells the delimiter, when the file's name does not,
+    // and whether numbers have a decimal comma.
     std::string sample;
     bool complete = false;
-    if (delimiter == 0) {
-        while (sample.size() < kSniffBytes) {
-            const std::string_view piece = decoder.next();
-            if (piece.empty()) {
-                complete = true;
-                break;
-            }
-            sample.append(piece);
+    while (sample.size() < kSniffBytes) {
+        const std::string_view piece = next();
+        if (piece.empty()) {
+            complete = true;
+            break;
         }
-        delimiter = sniffDelimiter(sample, complete);
+        sample.append(piece);
     }
-    RecordSplitter splitter(file, sink, delimiter, limits);
+    if (delimiter == 0) delimiter = sniffDelimiter(sample, complete);
+    RecordSplitter splitter(file, sink, delimiter, limits, decimalCommaOf(std::string_view(sample).substr(0, kSniffBytes), delimiter));
     splitter.feed(sample);
     if (!complete)
-        for (std::string_view piece = decoder.next(); !piece.empty(); piece = decoder.next()) splitter.feed(piece);
+        for (std::string_view piece = next(); !piece.empty(); piece = next()) splitter.feed(piece);
     splitter.finish();
 }
 

@@ -34,15 +34,21 @@ struct Limits {
 // What a file with NUL bytes gets: no text file holds them.
 inline constexpr std::string_view kBinaryMessage = "this is not a text file: it holds NUL bytes, as binary files do";
 
-enum class Encoding : std::uint8_t { Utf8, Utf16LE, Utf16BE, Windows1252 };
+// Utf8Mixed: UTF-8 with a few bytes that are not, each of which is read as
+// the Windows-1252 character it is there.
+enum class Encoding : std::uint8_t { Utf8, Utf16LE, Utf16BE, Windows1252, Utf8Mixed };
 
 // The file's encoding and where its text starts (after a byte order mark).
 // Reads the whole file when there is no mark, to tell UTF-8 from
-// Windows-1252. Throws WorkbookError for NUL bytes (a binary file) and for a
-// file marked UTF-8 that is not.
+// Windows-1252: a file whose non-ASCII bytes are all UTF-8 is UTF-8; one
+// where well-formed UTF-8 characters outnumber the bytes that are not is
+// UTF-8 with stray bytes (Utf8Mixed; the line of the first stray byte is
+// given); any other is Windows-1252. Throws WorkbookError for NUL bytes (a
+// binary file) and for a file marked UTF-8 that is not.
 struct TextEncoding {
     Encoding encoding = Encoding::Utf8;
     std::uint64_t start = 0;
+    std::uint64_t firstStrayLine = 0;  // Utf8Mixed: the line of the first byte that is not UTF-8
 };
 TextEncoding detectEncoding(const WorkbookFile& file, const FileBytes& bytes);
 
@@ -60,6 +66,7 @@ public:
 private:
     std::string_view decodeUtf16(std::size_t n);
     std::string_view decodeWindows1252(std::size_t n);
+    std::string_view decodeMixed(std::size_t n, bool last);
     [[noreturn]] void undecodable(std::string_view why) const;
     void countLine(char32_t c);
 
@@ -69,7 +76,7 @@ private:
     std::uint64_t offset_, end_;
     std::vector<char> raw_;
     std::string out_;
-    std::string carry_;        // UTF-16: a byte of a unit cut off by the end of a chunk
+    std::string carry_;        // the bytes of a UTF-16 unit or a UTF-8 character cut off by the end of a chunk
     std::uint32_t high_ = 0;   // UTF-16: a high surrogate waiting for its low one
     std::uint64_t lines_ = 1;  // line of the text decoded so far, for messages
     bool lastWasCr_ = false;
@@ -85,11 +92,20 @@ bool parseNumber(std::string_view field, bool decimalComma, double& out);
 // one giving the most fields, and among those the first of that list.
 char sniffDelimiter(std::string_view sample, bool complete);
 
+// Whether the numbers of a text split at `delimiter` are written with a
+// decimal comma. A semicolon says so by itself (the delimiter of the
+// locales that write one, where a point is read too); a comma never; for a
+// tab or '|' the fields of `sample` (the text's start) tell: some number-like
+// field has a decimal comma ("0,25") and none a point ("0.25", "1,234.5").
+bool decimalCommaOf(std::string_view sample, char delimiter);
+
 // Splits records into fields and hands the non-empty ones to the sink: a
 // field is a number when parseNumber takes it, else a text.
 class RecordSplitter {
 public:
-    RecordSplitter(const WorkbookFile& file, CellSink& sink, char delimiter, const Limits& limits);
+    // `decimalComma`: numbers may have a comma for the point.
+    RecordSplitter(const WorkbookFile& file, CellSink& sink, char delimiter, const Limits& limits,
+                   bool decimalComma = false);
     void feed(std::string_view text);
     // After the last piece: the last record, or the failure of a quote never closed.
     void finish();

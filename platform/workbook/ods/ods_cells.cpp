@@ -150,7 +150,16 @@ void TableCells::endRow() {
         std::uint64_t perRow = 0;
         for (const Held& h : held_) perRow += h.count;
         // Counted whole before any is handed on (perRow is at most kMaxColumns).
-        reserveCells(rows > kSaturated / perRow ? kSaturated : rows * perRow);
+        const std::uint64_t total = rows > kSaturated / perRow ? kSaturated : rows * perRow;
+        if (rows > 1 || perRow > held_.size()) reserveRepeated(total);
+        reserveCells(total);
+        const std::uint64_t text = rows > kSaturated / std::max<std::uint64_t>(heldText_.size(), 1)
+                                       ? kSaturated
+                                       : rows * heldText_.size();
+        if (rows > 1 && text > limits_.maxRepeatedTextBytes - std::min(repeatedText_, limits_.maxRepeatedTextBytes))
+            fail("the sheet is too large to read (the repeated rows of " + part_ + " hold more than " +
+                 sizeText(limits_.maxRepeatedTextBytes) + " of text, repeats counted)");
+        if (rows > 1) repeatedText_ += text;
         for (std::uint64_t r = 0; r < rows; ++r)
             for (const Held& h : held_)
                 emit(row_ + r, h.col, h.count, h.kind, h.number,
@@ -164,6 +173,8 @@ void TableCells::startCell(const CellStart& c) {
     kind_ = Value::None;
     fromParagraphs_ = false;
     firstParagraph_ = true;
+    skipSpace_ = true;
+    pendingSpace_ = false;
     text_.clear();
     if (c.covered || passOver_) return;
     if (c.calcextType == "error") {
@@ -205,18 +216,48 @@ void TableCells::startCell(const CellStart& c) {
 
 void TableCells::startParagraph() {
     if (!fromParagraphs_) return;
-    if (!firstParagraph_) text("\n");
+    pendingSpace_ = false;  // white space at a paragraph's end
+    skipSpace_ = true;
+    if (!firstParagraph_) append("\n");
     firstParagraph_ = false;
 }
 
-void TableCells::text(std::string_view s) {
-    if (!fromParagraphs_) return;
+void TableCells::append(std::string_view s) {
     if (s.size() > limits_.maxTextBytes - std::min<std::uint64_t>(text_.size(), limits_.maxTextBytes)) tooMuchText();
     text_.append(s);
 }
 
+void TableCells::text(std::string_view s) {
+    if (!fromParagraphs_) return;
+    while (!s.empty()) {
+        const std::size_t blank = s.find_first_of(" \t\n\r");
+        if (blank != 0) {
+            if (pendingSpace_) append(" ");
+            pendingSpace_ = false;
+            append(s.substr(0, blank));
+            skipSpace_ = false;
+            if (blank == std::string_view::npos) return;
+        }
+        if (!skipSpace_) pendingSpace_ = true;
+        skipSpace_ = true;
+        const std::size_t next = s.find_first_not_of(" \t\n\r", blank);
+        s = next == std::string_view::npos ? std::string_view() : s.substr(next);
+    }
+}
+
+void TableCells::explicitText(std::string_view s) {
+    if (!fromParagraphs_) return;
+    if (pendingSpace_) append(" ");
+    pendingSpace_ = false;
+    skipSpace_ = false;
+    append(s);
+}
+
 void TableCells::spaces(std::string_view count) {
     if (!fromParagraphs_) return;
+    if (pendingSpace_) append(" ");
+    pendingSpace_ = false;
+    skipSpace_ = false;
     const std::uint64_t n = parseRepeat(count);
     if (n > limits_.maxTextBytes - std::min<std::uint64_t>(text_.size(), limits_.maxTextBytes)) tooMuchText();
     text_.append(static_cast<std::size_t>(n), ' ');
@@ -232,6 +273,7 @@ void TableCells::place(std::uint64_t count) {
     if (row_ >= kMaxRows || col_ >= kMaxColumns) return;
     count = std::min(count, kMaxColumns - col_);
     if (rowRepeat_ == 1) {
+        if (count > 1) reserveRepeated(count);
         reserveCells(count);
         emit(row_, col_, count, kind_, number_, text_);
         return;
@@ -249,6 +291,14 @@ void TableCells::reserveCells(std::uint64_t count) {
              " cells with something in them, repeated ones counted)");
 }
 
+void TableCells::reserveRepeated(std::uint64_t count) {
+    if (count > limits_.maxRepeatedCells - std::min(repeated_, limits_.maxRepeatedCells))
+        fail("the sheet is too large to read (" + part_ + " repeats cells with something in them over " +
+             std::to_string(plus(repeated_, count)) + " places, more than the " +
+             std::to_string(limits_.maxRepeatedCells) + " that are read)");
+    repeated_ += count;
+}
+
 void TableCells::emit(std::uint64_t row, std::uint64_t col, std::uint64_t count, Value kind, double number,
                       std::string_view text) {
     RawCell c;
@@ -262,11 +312,12 @@ void TableCells::emit(std::uint64_t row, std::uint64_t col, std::uint64_t count,
     case Value::None: return;
     }
     if (c.kind == RawKind::Text || c.kind == RawKind::Error) c.text = text;
-    for (std::uint64_t k = 0; k < count; ++k) {
-        c.col = static_cast<std::uint32_t>(col + k);
-        ++emitted_;
+    c.col = static_cast<std::uint32_t>(col);
+    emitted_ += count;
+    if (count == 1)
         sink_.cell(c);
-    }
+    else
+        sink_.cells(c, static_cast<std::uint32_t>(count));  // count is at most kMaxColumns
 }
 
 }  // namespace velorin::workbook::ods

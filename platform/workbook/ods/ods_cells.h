@@ -32,9 +32,18 @@ struct Limits {
     // the table's own limit, checked before a repeat is spread out, so that
     // a cell repeated a billion times is refused at once.
     std::uint64_t maxCells = TableBuilder::kMaxTableCells;
+    // The most places that cells repeated with something in them may fill
+    // (a cell's number-columns-repeated, a row's number-rows-repeated), all
+    // repeats of a table together. Each place costs a cell of the table, so
+    // a repeat count of a few bytes could otherwise cost gigabytes and
+    // minutes; no plotting sheet repeats a value over millions of places.
+    std::uint64_t maxRepeatedCells = std::uint64_t{16} << 20;
     // The most text held for a row that repeats with something in it: such
     // a row is kept until it ends and then handed on as many times.
     std::uint64_t maxRepeatedRowBytes = std::uint64_t{16} << 20;
+    // The most text that repeated rows may hand on, all their repeats
+    // together: each repeat of a text is looked up among the table's texts.
+    std::uint64_t maxRepeatedTextBytes = std::uint64_t{256} << 20;
 };
 
 // The attributes of one <table:table-cell> or <table:covered-table-cell>
@@ -90,11 +99,15 @@ public:
     bool wantsParagraphs() const { return fromParagraphs_; }
     // A <text:p> or <text:h> of the cell: paragraphs are joined by line breaks.
     void startParagraph();
+    // Character data of a paragraph. White space in it (blanks, tabs, line
+    // breaks) is collapsed as OpenDocument says: each run is one blank, and
+    // none at the start or end of a paragraph; the elements below write
+    // white space that stays as it is.
     void text(std::string_view s);
     // A <text:s> with its text:c; a <text:tab>; a <text:line-break>.
     void spaces(std::string_view count);
-    void tab() { text("\t"); }
-    void lineBreak() { text("\n"); }
+    void tab() { explicitText("\t"); }
+    void lineBreak() { explicitText("\n"); }
     void endCell();
 
     // Cells handed to the sink so far.
@@ -112,8 +125,11 @@ private:
     void emit(std::uint64_t row, std::uint64_t col, std::uint64_t count, Value kind, double number,
               std::string_view text);
     void reserveCells(std::uint64_t count);
+    void reserveRepeated(std::uint64_t count);
     [[noreturn]] void fail(const std::string& why) const;
     [[noreturn]] void tooMuchText() const;
+    void append(std::string_view s);
+    void explicitText(std::string_view s);
 
     CellSink& sink_;
     bool passOver_ = false;
@@ -124,11 +140,15 @@ private:
     Value kind_ = Value::None;
     bool fromParagraphs_ = false;
     bool firstParagraph_ = true;
+    bool skipSpace_ = true;     // white space here is dropped (a paragraph's start, after a blank)
+    bool pendingSpace_ = false;  // a run of white space, written as a blank once text follows
     double number_ = 0.0;
     std::string text_;
     std::vector<Held> held_;
     std::string heldText_;
     std::uint64_t emitted_ = 0;
+    std::uint64_t repeated_ = 0;      // places filled by repeats
+    std::uint64_t repeatedText_ = 0;  // bytes of text handed on by repeated rows
 };
 
 }  // namespace velorin::workbook::ods

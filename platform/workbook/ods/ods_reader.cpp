@@ -190,8 +190,32 @@ std::size_t rootStart(std::string_view s) {
             end = s.find("?>", i);
         else if (rest.starts_with("<!--"))
             end = s.find("-->", i);
-        else if (rest.starts_with("<!"))
-            return std::string_view::npos;  // a document type declaration: no flat document has one
+        else if (rest.starts_with("<!DOCTYPE")) {
+            // A document type declaration: passed over here, so that the
+            // file is taken for what its root says and the XML reader
+            // refuses the declaration with a message that says so.
+            end = i + 9;
+            int depth = 0;
+            char quote = 0;
+            for (; end < s.size(); ++end) {
+                const char ch = s[end];
+                if (quote) {
+                    if (ch == quote) quote = 0;
+                } else if (ch == '"' || ch == '\'') {
+                    quote = ch;
+                } else if (ch == '[') {
+                    ++depth;
+                } else if (ch == ']') {
+                    --depth;
+                } else if (ch == '>' && depth <= 0) {
+                    break;
+                }
+            }
+            if (end >= s.size()) return std::string_view::npos;
+            i = end + 1;
+            continue;
+        } else if (rest.starts_with("<!"))
+            return std::string_view::npos;
         else
             return i;
         if (end == std::string_view::npos) return std::string_view::npos;

@@ -34,6 +34,14 @@ std::string trimFraction(std::string s) {
     return s;
 }
 
+// A header text as a name: cut to kMaxHeaderNameBytes, at a character's start.
+std::string headerNameOf(std::string_view text) {
+    if (text.size() <= kMaxHeaderNameBytes) return std::string(text);
+    std::size_t n = kMaxHeaderNameBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return std::string(text.substr(0, n));
+}
+
 }  // namespace
 
 std::string columnLetters(std::uint32_t col) {
@@ -174,25 +182,78 @@ void TableBuilder::countBits(std::size_t words) {
         tooLarge("more than " + std::to_string(kMaxTableCells) + " cells between its first and last ones");
 }
 
-double TableBuilder::valueOf(Slot& s, const RawCell& c) {
-    if (c.kind == RawKind::Number) return c.number;
+std::uint32_t TableBuilder::intern(std::string_view text) {
+    const std::size_t full = std::hash<std::string_view>{}(text);
+    const auto h = static_cast<std::uint32_t>(full ^ (full >> 32));
+    if (hashSlots_.empty()) hashSlots_.resize(64);
+    std::size_t mask = hashSlots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        const HashSlot& slot = hashSlots_[i];
+        if (slot.index == 0) break;
+        if (slot.hash == h && pool_->at(slot.index - 1) == text) return slot.index - 1;
+    }
+    const auto index = static_cast<std::uint32_t>(pool_->add(text));
+    if (++hashed_ * 2 > hashSlots_.size()) {
+        growHash();
+        mask = hashSlots_.size() - 1;
+    }
+    std::size_t i = h & mask;
+    while (hashSlots_[i].index != 0) i = (i + 1) & mask;
+    hashSlots_[i] = HashSlot{index + 1, h};
+    return index;
+}
+
+void TableBuilder::growHash() {
+    std::vector<HashSlot> slots(hashSlots_.size() * 2);
+    const std::size_t mask = slots.size() - 1;
+    for (const HashSlot& held : hashSlots_) {
+        if (held.index == 0) continue;
+        std::size_t i = held.hash & mask;
+        while (slots[i].index != 0) i = (i + 1) & mask;
+        slots[i] = held;
+    }
+    hashSlots_.swap(slots);
+}
+
+std::uint32_t TableBuilder::textIndexOf(const RawCell& c) {
+    if (runText_ != kNoRun) return runText_;
     if (c.kind == RawKind::Boolean) {
         std::uint32_t& index = c.number != 0.0 ? truePool_ : falsePool_;
-        if (index == 0) index = static_cast<std::uint32_t>(pool_->add(c.number != 0.0 ? "TRUE" : "FALSE") + 1);
+        if (index == 0) index = intern(c.number != 0.0 ? "TRUE" : "FALSE") + 1;
         return index - 1;
     }
     if (c.kind == RawKind::Text && c.sharedIndex < kMaxInternIndex) {
         if (sharedToPool_.size() <= c.sharedIndex) sharedToPool_.resize(c.sharedIndex + std::size_t{1}, 0);
+        // A shared-string table holds each text once already: its texts go
+        // to the pool as they are first used, without a lookup.
         std::uint32_t& index = sharedToPool_[c.sharedIndex];
         if (index == 0) index = static_cast<std::uint32_t>(pool_->add(c.text) + 1);
         return index - 1;
     }
-    // Texts from no shared string: a run of one text in a column is stored once.
-    if (s.lastText != c.text) {  // never empty: empty texts make no cell
-        s.lastText.assign(c.text);
-        s.lastTextIndex = pool_->add(c.text);
+    return intern(c.text);
+}
+
+std::uint32_t TableBuilder::textIndexOf(Slot& s, const RawCell& c) {
+    if (runText_ != kNoRun || c.kind != RawKind::Text || c.sharedIndex < kMaxInternIndex) return textIndexOf(c);
+    if (s.lastText == kNoRun || pool_->at(s.lastText) != c.text) s.lastText = intern(c.text);
+    return s.lastText;
+}
+
+void TableBuilder::cells(const RawCell& c, std::uint32_t count) {
+    if (count == 0) return;
+    const bool text = c.kind != RawKind::Number && !(c.kind != RawKind::Boolean && c.text.empty());
+    if (count > 1 && text && c.col < kMaxColumns) runText_ = textIndexOf(c);
+    RawCell one = c;
+    try {
+        for (std::uint32_t k = 0; k < count; ++k) {
+            one.col = c.col + k;
+            cell(one);
+        }
+    } catch (...) {
+        runText_ = kNoRun;
+        throw;
     }
-    return static_cast<double>(s.lastTextIndex);
+    runText_ = kNoRun;
 }
 
 void TableBuilder::rebase(std::uint32_t newBase) {
@@ -203,17 +264,11 @@ void TableBuilder::rebase(std::uint32_t newBase) {
     for (const std::uint32_t col : headerColumns_) {
         Slot& s = slots_[col];
         HeaderCell& h = s.header;
-        h.present = false;  // its text keeps its room for the next header cell
-        if (h.kind == RawKind::Number) {
+        h.present = false;
+        if (h.kind == RawKind::Number)
             store(s, oldBase, CellKind::Number, h.number);
-            continue;
-        }
-        RawCell c;
-        c.kind = h.kind;
-        c.number = h.number;
-        c.text = h.text;
-        c.sharedIndex = h.sharedIndex;
-        store(s, oldBase, CellKind::Text, valueOf(s, c));
+        else
+            store(s, oldBase, CellKind::Text, h.textIndex);
     }
     headerColumns_.clear();
 }
@@ -239,14 +294,13 @@ void TableBuilder::cell(const RawCell& c) {
         s.header.present = true;
         s.header.kind = c.kind;
         s.header.number = c.number;
-        s.header.text.assign(c.text);
-        s.header.sharedIndex = c.sharedIndex;
+        if (c.kind != RawKind::Number) s.header.textIndex = textIndexOf(c);
         return;
     }
     if (c.kind == RawKind::Number)
         store(s, c.row, CellKind::Number, c.number);
     else
-        store(s, c.row, CellKind::Text, valueOf(s, c));
+        store(s, c.row, CellKind::Text, textIndexOf(s, c));
 }
 
 bool TableBuilder::placedInOrder(const RawCell& c) {
@@ -277,15 +331,17 @@ std::vector<std::string> TableBuilder::headerNames() const {
     // Real texts first, so made-up names can avoid them.
     std::vector<std::string> raw(ncols);
     std::vector<bool> real(ncols, false);
-    std::unordered_set<std::string> reserved;
+    // Views of the names in `raw` and `names`, whose strings stay where they
+    // are once made: each name is held twice at most, however long.
+    std::unordered_set<std::string_view> reserved;
     for (std::size_t i = 0; i < ncols; ++i) {
         const HeaderCell& h = slots_[minCol_ + i].header;
         if (!h.present) continue;
         switch (h.kind) {
         case RawKind::Number: raw[i] = generalNumberText(h.number); break;
-        case RawKind::Boolean: raw[i] = h.number != 0.0 ? "TRUE" : "FALSE"; break;
+        case RawKind::Boolean:
         case RawKind::Text:
-        case RawKind::Error: raw[i] = h.text; break;
+        case RawKind::Error: raw[i] = headerNameOf(pool_->at(h.textIndex)); break;
         }
         real[i] = true;
         reserved.insert(raw[i]);
@@ -293,10 +349,9 @@ std::vector<std::string> TableBuilder::headerNames() const {
     // Each name's suffix search goes on where the last one for that name
     // stopped: every suffix before it is taken for good, so all the searches
     // together try each name at most once.
-    std::unordered_set<std::string> used;
+    std::unordered_set<std::string_view> used;
     std::unordered_map<std::string, std::size_t> nextSuffix;
-    std::vector<std::string> names;
-    names.reserve(ncols);
+    std::vector<std::string> names(ncols);
     for (std::size_t i = 0; i < ncols; ++i) {
         std::string base = real[i] ? raw[i] : "Column " + columnLetters(static_cast<std::uint32_t>(minCol_ + i));
         std::string name = base;
@@ -308,8 +363,8 @@ std::vector<std::string> TableBuilder::headerNames() const {
             }
             ++n;
         }
-        used.insert(name);
-        names.push_back(std::move(name));
+        names[i] = std::move(name);
+        used.insert(names[i]);
     }
     return names;
 }
@@ -359,6 +414,7 @@ WorksheetTable TableBuilder::finish() {
     for (std::size_t i = 0; i < ncols; ++i) t.columns.push_back(finishColumn(slots_[minCol_ + i]));
     slots_.clear();
     std::vector<std::uint32_t>().swap(sharedToPool_);
+    std::vector<HashSlot>().swap(hashSlots_);
     pool_->shrinkToFit();
     return t;
 }

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/workbook/base/cell_sink.h"
@@ -55,6 +56,8 @@ public:
     explicit TableBuilder(std::string fileName);
 
     void cell(const RawCell& c) override;
+    // A run of one cell over columns: its text is looked up once.
+    void cells(const RawCell& c, std::uint32_t count) override;
     // Room for about this many rows (a hint from the file, never trusted to
     // allocate more than a bounded amount).
     void expectRows(std::size_t rows) override;
@@ -62,12 +65,12 @@ public:
     WorksheetTable finish();
 
 private:
+    static constexpr std::uint32_t kNoRun = 0xFFFFFFFFu;  // no pool index
     struct HeaderCell {
         bool present = false;
         RawKind kind = RawKind::Number;
-        double number = 0.0;
-        std::string text;
-        std::uint32_t sharedIndex = RawCell::kNoSharedIndex;
+        double number = 0.0;         // a number
+        std::uint32_t textIndex = 0;  // any other kind: the pool index of the text it shows
     };
     // A cell kept aside because it came before a cell of a later row of its
     // column; the column's kept cells are put in row order at the end.
@@ -84,15 +87,20 @@ private:
         bool falling = false;
         std::vector<Kept> kept;  // once cells come out of order, all of them, in the order they came
         HeaderCell header;       // the cell in the header row as it stands so far
-        std::string lastText;    // the last text stored that came from no shared string
-        std::size_t lastTextIndex = 0;
+        // The pool index of the last text from no shared string stored in
+        // the column: a run of one text is found without a lookup.
+        std::uint32_t lastText = kNoRun;
     };
 
     bool placedInOrder(const RawCell& c);
     void rebase(std::uint32_t newBase);
     void store(Slot& s, std::uint32_t row, CellKind kind, double value);
     void keep(Slot& s, std::uint32_t row, CellKind kind, double value);
-    double valueOf(Slot& s, const RawCell& c);
+    // The pool index of the text a cell that is no number shows.
+    std::uint32_t textIndexOf(const RawCell& c);
+    std::uint32_t textIndexOf(Slot& s, const RawCell& c);
+    std::uint32_t intern(std::string_view text);
+    void growHash();
     [[noreturn]] void tooLarge(const std::string& why) const;
     void countCell() {
         if (++cellsHeld_ > kMaxTableCells) tooManyCells();
@@ -115,11 +123,28 @@ private:
     bool compacted_ = false;
     std::size_t expectedRows_ = 0;
     std::size_t reserved_ = 0;
-    // The table's texts, each text of the shared-string table once.
+    // The table's texts, each distinct text once, whatever cells show it
+    // (the texts of a shared-string table by their index, any other by a
+    // lookup among the texts held).
     std::shared_ptr<TextPool> pool_ = std::make_shared<TextPool>();
+    // The pool's texts looked up by hash (open addressing); the texts of a
+    // shared-string table are not among them.
+    struct HashSlot {
+        std::uint32_t index = 0;  // pool index + 1; 0 for an empty slot
+        std::uint32_t hash = 0;
+    };
+    std::vector<HashSlot> hashSlots_;
+    std::size_t hashed_ = 0;  // texts in hashSlots_
+    // The pool index of the text of the run being placed (cells), or kNoRun.
+    std::uint32_t runText_ = kNoRun;
     std::vector<std::uint32_t> sharedToPool_;     // shared index -> pool index + 1
     std::uint32_t truePool_ = 0, falsePool_ = 0;  // pool index + 1
 };
+
+// The most bytes of a header cell's text a header name takes: a longer text
+// is cut at the last character that fits (names are for lists and legends,
+// and a sheet of 16,384 long headers must not cost gigabytes in names).
+inline constexpr std::size_t kMaxHeaderNameBytes = 1024;
 
 // A number as the General format shows it in a standard-width cell.
 std::string generalNumberText(double v);

@@ -151,6 +151,10 @@ std::string findWorkbookPart(const ZipPackage& pkg) {
             workbookPart = "xl/workbook.xml";
         else if (endsWith(workbookPart, ".bin") || pkg.has("xl/workbook.bin"))
             throw WorkbookError(disp + ": this is a binary workbook (.xlsb), which is not supported");
+        else if (pkg.has("content.xml"))
+            throw WorkbookError(disp +
+                                ": this is an OpenDocument package without its mimetype entry, which says what "
+                                "kind of document it is, so it is not read as a spreadsheet (.ods)");
         else
             throw WorkbookError(disp +
                                 ": this is not a workbook (.xlsx or .xls): the zip package has no workbook part");

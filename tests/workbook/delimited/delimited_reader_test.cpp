@@ -196,7 +196,7 @@ TEST(DelimitedErrors, EachBoundIsCheckedAsTheTextComes) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"line.csv", "a,b\n\"0123456789\n0123456789\",x\n", line, "line 2 is longer than 20 bytes, more than is read"},
+        {"line.csv", "a,b\n\"0123456789\n0123456789\",x\n", line, "the quote opened on line 2 is never closed within 20 bytes, the most one line may hold"},
         {"cells.csv", "a,b,c\n1,2,3\n", cells, "the sheet is too large to read (more than 5 cells)"},
         {"lines.csv", "a\n\n\n\nb\n", lines, "the file has more than 3 lines, more than a sheet holds"},
         {"wide.csv", wide, {}, "line 1 holds more than 16384 fields, more than a sheet has columns"},

@@ -205,8 +205,8 @@ TEST(OdsErrors, EachFailureNamesTheFileAndTheCause) {
         {"ods_nested.ods", "N",
          "ods_nested.ods: the XML of content.xml is damaged at line 2 (elements nested more than 4096 deep)"},
         {"ods_repeat_bomb.ods", "Bomb",
-         "ods_repeat_bomb.ods: the sheet is too large to read (more than 100000000 cells with something in them, "
-         "repeated ones counted)"},
+         "ods_repeat_bomb.ods: the sheet is too large to read (content.xml repeats cells with something in them "
+         "over 16384000000 places, more than the 16777216 that are read)"},
         {"ods_sheets.ods", "data", "ods_sheets.ods: the sheet \"data\" is not in this workbook"},
     };
     for (const Case& c : cases) {
@@ -395,7 +395,8 @@ TEST(OdsCells, MarkupFallingAcrossTheChunksOfThePartReadsAsExpatReadsIt) {
         const auto fast = cellsWith(file.path(), 0, ods::Parser::ScannerOnly);
         ASSERT_EQ(fast.size(), 4000u * 3 + 8);
         EXPECT_EQ(fast, cellsWith(file.path(), 0, ods::Parser::ExpatOnly));
-        EXPECT_EQ(fast[1].text, "r&d \xc3\xa9\n\xf0\x9f\x98\x80  ");
+        // The line end written in the paragraph is white space, a blank; <text:s> writes its two.
+        EXPECT_EQ(fast[1].text, "r&d \xc3\xa9 \xf0\x9f\x98\x80  ");
     }
 }
 

@@ -113,14 +113,14 @@ TEST(TableBuilder, LaterCellWinsAndOrderDoesNotMatter) {
     EXPECT_EQ(dump(b.columns[1]), (Strings{"n:2", ""}));
 }
 
-TEST(TableBuilder, SharedTextsAreStoredOncePerColumn) {
+TEST(TableBuilder, SharedTextsAreStoredOnce) {
     wb::TableBuilder b("t.xlsx");
     b.cell(txt(0, 0, "S"));
     for (std::uint32_t r = 1; r <= 1000; ++r) b.cell(txt(r, 0, r % 2 ? "odd" : "even", r % 2));
     b.cell(boolean(1001, 0, true));
     b.cell(boolean(1002, 0, true));
     const auto t = b.finish();
-    EXPECT_EQ(t.columns[0].poolSize(), 3u);
+    EXPECT_EQ(t.columns[0].poolSize(), 4u);  // "S", "odd", "even", "TRUE"
     EXPECT_EQ(t.columns[0].text(0), "odd");
     EXPECT_EQ(t.columns[0].text(999), "even");
     EXPECT_EQ(t.columns[0].text(1001), "TRUE");
