@@ -321,6 +321,47 @@ TEST(PlottedRowsNotes, TheTableCarriesTheSampleColumnsAfterItsOwn) {
     EXPECT_EQ(rows.describe(0, 0), QString("Row 4\nSeries: A\nQ: 0.6\nF: 0.2\nL: 0.2\nField: Recycled Orogenic"));
 }
 
+// A text that a spreadsheet would take for a formula gets a leading
+// apostrophe, wherever it stands (series, header, sample cell, the field
+// summary's series); numbers, negative ones included, stay as written.
+TEST(SafeTables, ATextThatBeginsAsAFormulaGetsAnApostropheNumbersStayAsWritten) {
+    struct Case {
+        const char* text;
+        const char* csv;  // the cell as CSV writes it
+        const char* tsv;  // ... and as tab-separated text
+    };
+    const Case cases[] = {
+        {"=SUM(A1:A9)", "'=SUM(A1:A9)", "'=SUM(A1:A9)"},
+        {"+1+1", "'+1+1", "'+1+1"},
+        {"-2+3", "'-2+3", "'-2+3"},
+        {"@cmd", "'@cmd", "'@cmd"},
+        {"\t=1", "'\t=1", "\"'\t=1\""},
+        {"\r=1", "\"'\r=1\"", "\"'\r=1\""},
+        {"=HYPERLINK(\"x\",\"y, z\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y, z\"\")\"",
+         "\"'=HYPERLINK(\"\"x\"\",\"\"y, z\"\")\""},
+        // Not the start of a formula: as before.
+        {"a=b", "a=b", "a=b"},
+        {" =1", " =1", " =1"},
+        {"'quoted", "'quoted", "'quoted"},
+        {"S-1", "S-1", "S-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<SampleColumn> samples = {{c.text, cells({c.text})}, {"Depth", cells({"#-5"})}};
+        const PlottedRows rows({set(c.text, {{0.5, 0.6, -0.1}}, {0})}, {c.text, "F", "L"}, 0, nullptr, samples);
+        const std::string csvLine = std::string("1,") + c.csv + ",0.5,0.6,-0.1,,," + c.csv + ",-5\r\n";
+        EXPECT_EQ(classificationCsv(rows),
+                  std::string("Row,Series,") + c.csv + ",F,L,Field,Group," + c.csv + ",Depth\r\n" + csvLine);
+        EXPECT_EQ(classificationTsv(rows), std::string("Row\tSeries\t") + c.tsv + "\tF\tL\tField\tGroup\t" + c.tsv +
+                                               "\tDepth\n1\t" + c.tsv + "\t0.5\t0.6\t-0.1\t\t\t" + c.tsv + "\t-5\n");
+        const PlottedRows templated({set(c.text, {{0.6, 0.2, 0.2}}, {0})}, {"Q", "F", "L"}, 0,
+                                    fieldsFor("Sandstone Provenance (QFL)"));
+        const std::string summary = fieldSummaryCsv(fieldSummary(templated));
+        EXPECT_NE(summary.find(std::string("\r\n") + c.csv + ","), std::string::npos) << summary;
+        EXPECT_NE(fieldSummaryTsv(fieldSummary(templated)).find(std::string("\n") + c.tsv + "\t"), std::string::npos);
+    }
+}
+
 TEST(FieldSummaryTable, CountsEachSeriesByFieldInTheTemplatesOrderThenAsPercentages) {
     std::vector<PointSet> sets = sampleSets();
     // Two more of A: one more in Recycled Orogenic (the right-edge end of

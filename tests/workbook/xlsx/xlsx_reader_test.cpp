@@ -130,7 +130,8 @@ TEST(XlsxTable, TextsNumbersAndSharedTexts) {
     EXPECT_EQ(t.columns[3].text(0), "Sandstone A");
     EXPECT_EQ(t.columns[3].text(1), "Sandstone B");
     EXPECT_EQ(t.columns[3].text(2), "Sandstone A");
-    EXPECT_EQ(t.columns[3].poolSize(), 2u);  // the repeated shared text is stored once
+    // The repeated shared text is stored once, beside the four header texts.
+    EXPECT_EQ(t.columns[3].poolSize(), 6u);
 }
 
 TEST(XlsxTable, EmptySheetAndHeaderOnlySheet) {
@@ -291,7 +292,7 @@ TEST(XlsxTable, EveryCellADifferentSharedStringHoldsEachTextOnce) {
     EXPECT_EQ(t.columns[2].kind(19), wb::CellKind::Empty);
     // One pool for the whole table, each text in it once.
     for (const auto& column : t.columns) EXPECT_EQ(column.pool(), t.columns[0].pool());
-    EXPECT_EQ(t.columns[0].poolSize(), 19u * 30u);
+    EXPECT_EQ(t.columns[0].poolSize(), 20u * 30u);  // the header texts among them
 }
 
 TEST(XlsxTable, ASparseSheetCostsWhatItHolds) {
