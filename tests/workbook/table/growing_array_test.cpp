@@ -110,7 +110,10 @@ TEST(GrowingArray, AssignFillsAndConverts) {
     EXPECT_EQ(texts.capacity(), 0u);
 }
 
-#if defined(__linux__)
+// Only Linux's build gives large arrays pages of their own; elsewhere they
+// live in malloc's memory, where the kernel's count of touched pages means
+// nothing for one array.
+#if defined(__linux__) && !(defined(VELORIN_PORTABLE) && VELORIN_PORTABLE)
 // Bytes of the array's room that are in memory (pages touched), by mincore.
 template <class T>
 std::size_t residentBytes(const wb::GrowingArray<T>& a) {
