@@ -53,6 +53,16 @@ void addPart(zip_t* z, const std::string& name, const std::string& text) {
     if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) throw std::runtime_error("zip add failed");
 }
 
+// Row i's three components (they add up to 1), as the shortest text that
+// reads back the same, into buffers of 32 bytes: the same in both styles.
+void rowComponents(std::size_t i, char* q, char* fl, char* l) {
+    const double qv = static_cast<double>((i * 37) % 600) / 997.0;
+    const double fv = static_cast<double>((i * 53) % 390) / 997.0;
+    *std::to_chars(q, q + 31, qv).ptr = 0;
+    *std::to_chars(fl, fl + 31, fv).ptr = 0;
+    *std::to_chars(l, l + 31, 1.0 - qv - fv).ptr = 0;
+}
+
 // The "Data" sheet's rows with inline texts, as many Python and web exporters
 // write them: the series as an inline string, the numbers marked t="n", the
 // sheet's properties, views and row format before its data, no dimension.
@@ -70,12 +80,7 @@ void writeInlineSheet(std::FILE* f, std::size_t rows) {
     char q[32], fl[32], l[32];
     for (std::size_t i = 0; i < rows; ++i) {
         const std::size_t r = i + 2;
-        const double qv = static_cast<double>((i * 37) % 600) / 997.0;
-        const double fv = static_cast<double>((i * 53) % 390) / 997.0;
-        const double lv = 1.0 - qv - fv;
-        *std::to_chars(q, q + 31, qv).ptr = 0;
-        *std::to_chars(fl, fl + 31, fv).ptr = 0;
-        *std::to_chars(l, l + 31, lv).ptr = 0;
+        rowComponents(i, q, fl, l);
         std::fprintf(f,
                      "<row r=\"%zu\"><c r=\"A%zu\" t=\"inlineStr\"><is><t>%s</t></is></c>"
                      "<c r=\"B%zu\" t=\"n\"><v>%s</v></c><c r=\"C%zu\" t=\"n\"><v>%s</v></c>"
@@ -89,14 +94,11 @@ void writeInlineSheet(std::FILE* f, std::size_t rows) {
 // with shared strings and a dimension, as spreadsheet programs write it.
 void makeXlsx(std::size_t rows, const std::string& path, bool inlineTexts = false) {
     const std::string tmpSheet = path + ".sheet.xml";
+    std::FILE* f = std::fopen(tmpSheet.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write " + tmpSheet);
     if (inlineTexts) {
-        std::FILE* f = std::fopen(tmpSheet.c_str(), "wb");
-        if (!f) throw std::runtime_error("cannot write " + tmpSheet);
         writeInlineSheet(f, rows);
-        std::fclose(f);
     } else {
-        std::FILE* f = std::fopen(tmpSheet.c_str(), "wb");
-        if (!f) throw std::runtime_error("cannot write " + tmpSheet);
         std::fprintf(f,
                      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -108,20 +110,15 @@ void makeXlsx(std::size_t rows, const std::string& path, bool inlineTexts = fals
         char q[32], fl[32], l[32];
         for (std::size_t i = 0; i < rows; ++i) {
             const std::size_t r = i + 2;
-            const double qv = static_cast<double>((i * 37) % 600) / 997.0;
-            const double fv = static_cast<double>((i * 53) % 390) / 997.0;
-            const double lv = 1.0 - qv - fv;
-            *std::to_chars(q, q + 31, qv).ptr = 0;
-            *std::to_chars(fl, fl + 31, fv).ptr = 0;
-            *std::to_chars(l, l + 31, lv).ptr = 0;
+            rowComponents(i, q, fl, l);
             std::fprintf(f,
                          "<row r=\"%zu\" spans=\"1:4\"><c r=\"A%zu\" t=\"s\"><v>%zu</v></c><c r=\"B%zu\"><v>%s</v></c>"
                          "<c r=\"C%zu\"><v>%s</v></c><c r=\"D%zu\"><v>%s</v></c></row>",
                          r, r, (i / 3) % 7, r, q, r, fl, r, l);
         }
         std::fprintf(f, "</sheetData></worksheet>");
-        std::fclose(f);
     }
+    std::fclose(f);
     fs::remove(path);
     int err = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
