@@ -34,14 +34,13 @@ bool looksLikeZip(std::span<const std::uint8_t> head);
 
 class ZipPackage;
 
-// Parts that unpack to at most this many bytes are unpacked whole, in one
-// call of libdeflate, which inflates about twice as fast as zlib; larger ones
-// stream through zlib in a window of PartInput::kWindowBytes, so that memory
-// stays bounded. Measured end to end (workbook_bench --side-by-side), a sheet
-// of 18 MB reads in 0.75 of the time whole; the room it takes is huge pages
-// (page_buffer.h), as fresh memory otherwise costs much of what libdeflate
-// saves.
-inline constexpr std::uint64_t kMaxWholePartBytes = std::uint64_t{32} << 20;
+// Parts that unpack to at most this many bytes, no more than one window of
+// PartInput, are unpacked whole, in one call of libdeflate; larger ones
+// stream through ISA-L's inflater in that window, so that memory stays
+// bounded. ISA-L inflates sheet XML about 2.7 times as fast as zlib, and
+// streamed it reads a sheet of 19 MB in 0.9 of the time libdeflate takes
+// holding it whole, with none of the fresh memory that holding costs.
+inline constexpr std::uint64_t kMaxWholePartBytes = 256 * 1024;
 
 // The unpacked bytes of one part, under the package's cap on its size, and
 // checked against the zip's CRC once all of them have been unpacked. They

@@ -1,6 +1,6 @@
 // The ways a part of a zip package is unpacked, behind PartInput: whole by
-// libdeflate, streamed through zlib window by window, or
-// by libzip itself for anything else. PartInput's constructor chooses.
+// libdeflate, streamed window by window through ISA-L (zlib in a build
+// without it), or by libzip itself for anything else. PartInput's constructor chooses.
 #pragma once
 
 #include <zip.h>
@@ -61,7 +61,7 @@ private:
 void unpackWhole(const ZipPackage& pkg, const std::string& part, Fail fail, PackedFile& packed, const zip_stat_t& st,
                  libdeflate_decompressor* deflater, PageBuffer& packedBuf, std::size_t& packedBytes, char* dst);
 
-// A larger part, inflated by zlib (or copied, when stored) as it is read,
+// A larger part, inflated by ISA-L or zlib (or copied, when stored) as it is read,
 // its CRC and size checked at its end.
 std::unique_ptr<PartInput::Unpacker> streamed(const ZipPackage& pkg, const std::string& part, Fail fail,
                                               std::unique_ptr<PackedFile> packed, const zip_stat_t& st);

@@ -24,7 +24,7 @@ struct Limits {
     // The most bytes one part may unpack to (see package::kDefaultMaxPartBytes).
     std::uint64_t maxPartBytes = package::kDefaultMaxPartBytes;
     // Parts up to this size are inflated whole by libdeflate, larger ones
-    // streamed through zlib (see package::kMaxWholePartBytes).
+    // streamed (see package::kMaxWholePartBytes).
     std::uint64_t maxWholePartBytes = package::kMaxWholePartBytes;
     // The most text the shared-string table may hold in memory.
     std::uint64_t maxSharedTextBytes = std::uint64_t{512} << 20;

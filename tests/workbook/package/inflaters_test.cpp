@@ -1,5 +1,6 @@
 // The two ways a part of an .xlsx is inflated, whole by libdeflate and
-// streamed through zlib window by window, against each other:
+// streamed window by window (through ISA-L, or zlib in a build without it),
+// against each other:
 // every fixture and corpus workbook gives the same tables, cells and errors
 // through both; a sheet of many windows, stored or deflated, reads the same
 // whole and streamed; and a damaged part fails the same way in both.
@@ -194,6 +195,61 @@ TEST(Inflaters, ADamagedPartFailsWholeAndStreamed) {
         // A stored part's changed byte is one changed character: only the CRC finds it.
         if (stored) {
             EXPECT_EQ(whole.error, streamed.error);
+        }
+        fs::remove(path);
+    }
+}
+
+// The workbook with the sheet's entry changed in both the local header and
+// the central directory, which agree again: `field` is the offset of a
+// 4-byte field in the local header (its offset in the central directory is 2
+// more), and `change` makes the new value from the old.
+std::string withChangedEntry(const ManyRows& book, std::size_t field, std::uint32_t (*change)(std::uint32_t)) {
+    std::ifstream in(book.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = "xl/worksheets/sheet1.xml";
+    const auto patch = [&](const std::string& signature, std::size_t nameAt, std::size_t at) {
+        std::size_t found = 0;
+        for (std::size_t p = bytes.find(name); p != std::string::npos; p = bytes.find(name, p + 1)) {
+            if (p < nameAt || bytes.compare(p - nameAt, 4, signature) != 0) continue;
+            unsigned char* f = reinterpret_cast<unsigned char*>(bytes.data() + p - nameAt + at);
+            const std::uint32_t old = f[0] | f[1] << 8 | f[2] << 16 | static_cast<std::uint32_t>(f[3]) << 24;
+            const std::uint32_t now = change(old);
+            for (int i = 0; i < 4; ++i) f[i] = static_cast<unsigned char>(now >> (8 * i));
+            ++found;
+        }
+        EXPECT_EQ(found, 1u) << "entries named " << name;
+    };
+    patch(std::string("PK\x03\x04", 4), 30, field);
+    patch(std::string("PK\x01\x02", 4), 46, field + 2);
+    const std::string path = book.path() + ".entry.xlsx";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// Data that inflates cleanly but not to what the zip says, and a deflate
+// stream cut short, are refused both ways as the zip's damage, never read as
+// a shorter sheet or left waiting for bytes that never come.
+TEST(Inflaters, APartThatIsNotWhatTheZipSaysFailsWholeAndStreamed) {
+    const ManyRows book(30000, false);
+    const std::string name = fs::path(book.path()).filename().string();
+    struct Case {
+        const char* what;
+        std::size_t field;
+        std::uint32_t (*change)(std::uint32_t);
+    };
+    const Case cases[] = {
+        {"another CRC", 14, [](std::uint32_t crc) { return crc ^ 0x00010000u; }},
+        {"packed data cut to half", 18, [](std::uint32_t packed) { return packed / 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = withChangedEntry(book, c.field, c.change);
+        const std::string shown = fs::path(path).filename().string() + ": the zip package is damaged (";
+        for (const Way way : {Way::Whole, Way::Streamed}) {
+            SCOPED_TRACE(way == Way::Whole ? "whole" : "streamed");
+            const Read read = readWith(path, "Data", way);
+            EXPECT_EQ(read.error.substr(0, shown.size()), shown) << read.error;
         }
         fs::remove(path);
     }
