@@ -8,8 +8,9 @@
 // many Python and web exporters write them; both unless --style picks one),
 // N times (9 by default) in turn, the floor (zlib inflating the sheet's XML in
 // this process through a 256 KiB window, nothing done with the bytes) and one
-// plot-render process drawing the Sandstone diagram to a PNG. On a shared
-// machine both then see the same load; the medians of the floor and of
+// plot-render process drawing the Sandstone diagram to a PNG, both on the
+// one processor core the benchmark started on. On a shared machine both then
+// see the same load and the same core; the medians of the floor and of
 // plot-render's timings (start: the GUI application made; read; merge and
 // test; draw; render: draw and write the PNG), of the process's wall time,
 // and their ratios to the floor are printed, each ratio beside its bar:
@@ -274,6 +275,8 @@ int main(int argc, char** argv) {
         else
             sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     }
+    // The floor, plot-render and the peer on one core, whichever it is.
+    if (const int core = velorin::bench::keepToOneCore(); core >= 0) std::printf("all on processor core %d\n", core);
     if (peer) return comparePeer(sizes.empty() ? kPeerRows : sizes.front(), reps);
     if (sizes.empty()) sizes = {100000, 1000000};
     const std::string out = (fs::temp_directory_path() / "velorin-render-bench.png").string();

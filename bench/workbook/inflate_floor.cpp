@@ -1,5 +1,9 @@
 #include "bench/workbook/inflate_floor.h"
 
+#if defined(__linux__) && !(defined(VELORIN_PORTABLE) && VELORIN_PORTABLE)
+#include <sched.h>
+#endif
+
 #include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
@@ -85,6 +89,19 @@ std::size_t inflateWhole(const std::string& path, const std::string& part) {
     libdeflate_free_decompressor(d);
     if (r != LIBDEFLATE_SUCCESS) throw std::runtime_error("libdeflate failed");
     return size;
+}
+
+int keepToOneCore() {
+#if defined(__linux__) && !(defined(VELORIN_PORTABLE) && VELORIN_PORTABLE)
+    const int core = sched_getcpu();
+    if (core < 0) return -1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0 ? core : -1;
+#else
+    return -1;
+#endif
 }
 
 }  // namespace velorin::bench

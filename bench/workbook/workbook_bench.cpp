@@ -218,6 +218,7 @@ wb::WorksheetTable readHeldWhole(const std::string& path) {
 // floor, and the scan's speed: the XML's bytes over the time a read with the
 // part held whole takes beyond libdeflate's inflating.
 int sideBySide(int reps) {
+    if (const int core = vb::keepToOneCore(); core >= 0) std::printf("all on processor core %d\n", core);
     std::printf("%9s %10s %14s %10s %11s %14s %10s\n", "rows", "floor ms", "libdeflate ms", "read ms", "read/floor",
                 "held whole ms", "scan GB/s");
     for (const std::size_t rows : {std::size_t{100000}, std::size_t{1000000}}) {

@@ -35,7 +35,7 @@ LINUX_ONLY = {
     r"\bfallocate\b": "posix_fallocate",
     r"\b(?:sendfile|splice|copy_file_range)\b": "read and write",
     r"\b(?:epoll|inotify|timerfd|signalfd)_\w+|\beventfd\b": "poll, or the toolkit's own",
-    r"\b(?:prctl|getauxval|gettid|sched_getaffinity|get_nprocs|sysinfo)\b": "a POSIX call, or nothing",
+    r"\b(?:prctl|getauxval|gettid|sched_getaffinity|sched_setaffinity|sched_getcpu|get_nprocs|sysinfo)\b": "a POSIX call, or nothing",
     r"\b(?:malloc_usable_size|malloc_trim|mallopt|mallinfo2?)\b": "the program's own bookkeeping",
     r"\bprogram_invocation_name\b": "argv[0]",
     r"/proc/": "a path the build knows, or argv[0]",
