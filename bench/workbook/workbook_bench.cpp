@@ -241,8 +241,12 @@ int sideBySide(int reps) {
             if (table.rowCount != rows || held.rowCount != rows) return 1;
         }
         const double f = median(floorMs), w = median(wholeMs), r = median(readMs), h = median(heldMs);
-        std::printf("%9zu %10.1f %14.1f %10.1f %11.2f %14.1f %10.2f\n", rows, f, w, r, r / f, h,
-                    static_cast<double>(xmlBytes) / ((h - w) * 1e6));
+        // The scan's speed is what the read held whole takes beyond inflating;
+        // where fresh memory makes inflating whole dearer than the whole read
+        // (a million rows: 200 MB), there is no such figure.
+        char scan[32] = "-";
+        if (h > w) std::snprintf(scan, sizeof scan, "%.2f", static_cast<double>(xmlBytes) / ((h - w) * 1e6));
+        std::printf("%9zu %10.1f %14.1f %10.1f %11.2f %14.1f %10s\n", rows, f, w, r, r / f, h, scan);
         std::fflush(stdout);
     }
     return 0;
