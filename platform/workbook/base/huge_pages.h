@@ -26,6 +26,19 @@ void* mapHugeAligned(std::size_t bytes);
 // hint only, ignored where the kernel has none.
 void adviseHugePages(void* p, std::size_t bytes);
 
+// Huge pages granted ahead of need: an array that has shown it fills densely
+// takes its huge page early (growing_array.h), from this budget of the
+// process's, so that no file of many short columns can make every one of
+// them hold a huge page: at most 16 MiB beyond their values. Eight is also
+// as many columns on huge page boundaries as a row's cells can be written
+// into without their stores contending for the same cache sets (a table of
+// 200 such columns read a tenth slower with 32). takeEarlyHugePage() is true
+// when one is granted; giveBackEarlyHugePage() returns it when its array lets
+// go of its room.
+inline constexpr std::size_t kEarlyHugePagesBudget = 8;
+bool takeEarlyHugePage();
+void giveBackEarlyHugePage();
+
 // Gathers the small pages touched so far in [p, p + bytes) (a huge page's
 // worth, on its boundary) into one huge page; a hint only, ignored by kernels
 // before Linux 6.1.

@@ -15,6 +15,13 @@
 // so far then gathered into one. An array of a few values that was given a
 // large room (from a size hint in a file) thus takes small pages only, and an
 // array that asked holds at most one huge page more than it uses.
+//
+// Sooner still, once it holds 16 KiB, while the process's budget of early
+// huge pages lasts (huge_pages.h): on the machines measured, the first touch
+// of a small page cost about 30 µs and that of a whole huge page 0.35 ms, so
+// that filling the first 256 KiB in small pages cost each column 2 ms, a
+// tenth of reading a sheet of 100,000 rows. The budget bounds what a file of
+// many short columns can make them hold beyond their values.
 #pragma once
 
 #include <algorithm>
@@ -95,9 +102,10 @@ public:
         } else {
             std::free(data_);
         }
+        if (early_) giveBackEarlyHugePage();
         data_ = nullptr;
         size_ = bytes_ = limit_ = 0;
-        mapped_ = huge_ = false;
+        mapped_ = huge_ = early_ = triedEarly_ = false;
     }
     void swap(GrowingArray& other) noexcept {
         std::swap(data_, other.data_);
@@ -106,6 +114,8 @@ public:
         std::swap(limit_, other.limit_);
         std::swap(mapped_, other.mapped_);
         std::swap(huge_, other.huge_);
+        std::swap(early_, other.early_);
+        std::swap(triedEarly_, other.triedEarly_);
     }
 
 private:
@@ -116,6 +126,8 @@ private:
     static constexpr std::size_t kMappedBytes = std::size_t{256} << 10;
     // Bytes of values from which an array in pages of its own asks for huge pages.
     static constexpr std::size_t kHugeMark = std::size_t{256} << 10;
+    // Bytes of values from which an array asks for an early huge page.
+    static constexpr std::size_t kEarlyMark = std::size_t{16} << 10;
 
     // push_back's slow path: the room is full, or the values reached the huge page mark.
     void makeRoom() {
@@ -123,13 +135,30 @@ private:
         adviseFor(size_ + 1);
     }
 
-    // Huge pages for the whole room once `n` values reach the mark. Until
-    // then push_back stops at the mark to come here.
+    // Huge pages for the whole room once `n` values reach the early mark
+    // (while the budget lasts) or the huge page mark. Until then push_back
+    // stops at the mark to come here.
     void adviseFor(std::size_t n) {
         limit_ = capacity();
-#if defined(__linux__)
-        if (!mapped_ || huge_) return;
-        if (n * sizeof(T) < kHugeMark) {
+#if defined(__linux__) && !(defined(VELORIN_PORTABLE) && VELORIN_PORTABLE)
+        if (huge_) return;
+        const std::size_t bytes = n * sizeof(T);
+        if (!triedEarly_) {
+            if (bytes < kEarlyMark) {
+                limit_ = std::min(limit_, kEarlyMark / sizeof(T));
+                return;
+            }
+            triedEarly_ = true;
+            if (takeEarlyHugePage()) {
+                if (goHugeEarly()) {
+                    early_ = true;
+                    return;
+                }
+                giveBackEarlyHugePage();
+            }
+        }
+        if (!mapped_) return;
+        if (bytes < kHugeMark) {
             limit_ = std::min(limit_, kHugeMark / sizeof(T));
             return;
         }
@@ -141,6 +170,33 @@ private:
         (void)n;
 #endif
     }
+
+#if defined(__linux__) && !(defined(VELORIN_PORTABLE) && VELORIN_PORTABLE)
+    // Huge pages from now on: a room of pages of its own is asked onto them,
+    // the pages touched so far gathered into the first; values in malloc's
+    // memory move into a room of at least one huge page, asked onto them
+    // before the values move in. False, with nothing done, when no room
+    // could be had.
+    bool goHugeEarly() {
+        if (mapped_) {
+            adviseHugePages(data_, bytes_);
+            if (size_ != 0) collapseIntoHugePage(data_, kHugePageBytes);
+        } else {
+            const std::size_t bytes = hugeRounded(std::max(bytes_, kHugePageBytes));
+            void* p = mapHugeAligned(bytes);
+            if (p == nullptr) return false;
+            adviseHugePages(p, bytes);
+            if (size_ != 0) std::memcpy(p, data_, size_ * sizeof(T));
+            std::free(data_);
+            data_ = static_cast<T*>(p);
+            bytes_ = bytes;
+            mapped_ = true;
+        }
+        huge_ = true;
+        limit_ = capacity();
+        return true;
+    }
+#endif
 
     void grow(std::size_t n) {
         if (n > SIZE_MAX / sizeof(T) - kHugePageBytes) throw std::bad_alloc();
@@ -197,6 +253,8 @@ private:
     std::size_t limit_ = 0;  // values push_back takes before it looks at the room again
     bool mapped_ = false;    // the room is pages of its own (mmap), else malloc's
     bool huge_ = false;      // huge pages were asked for over the room
+    bool early_ = false;     // ... early, with a huge page of the budget
+    bool triedEarly_ = false;  // the early mark was passed, with or without one
 };
 
 }  // namespace velorin::workbook

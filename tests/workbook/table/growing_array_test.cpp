@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #if defined(__linux__)
@@ -144,6 +146,54 @@ TEST(GrowingArray, TakesMemoryForTheValuesHeldNotForItsRoom) {
     const wb::GrowingArray<double> b = a;
     EXPECT_LE(residentBytes(b), b.size() * sizeof(double) + kHuge);
     EXPECT_EQ(b[999999], 999999.0);
+}
+
+// Whether the kernel gives huge pages where a program asks for them.
+bool hugePagesOnRequest() {
+    std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (f == nullptr) return false;
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    return read && (std::strstr(line, "[always]") || std::strstr(line, "[madvise]"));
+}
+
+// Arrays that fill densely take a huge page once they hold 16 KiB, in
+// malloc's memory or in a large room reserved ahead, while the process's
+// budget of such pages lasts; past it they hold little beyond their values
+// until the 256 KiB mark, and an array let go gives its page back.
+TEST(GrowingArray, DenseArraysTakeAHugePageEarlyWhileTheBudgetLasts) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    constexpr std::size_t kValues = 4096;  // 32 KiB of doubles
+    const bool huge = hugePagesOnRequest();
+    for (const bool reserved : {false, true}) {
+        SCOPED_TRACE(reserved ? "in a large reserved room" : "grown from malloc's memory");
+        std::vector<wb::GrowingArray<double>> arrays(wb::kEarlyHugePagesBudget + 4);
+        for (std::size_t k = 0; k < arrays.size(); ++k) {
+            if (reserved) arrays[k].reserve(1000000);
+            for (std::size_t i = 0; i < kValues; ++i) arrays[k].push_back(static_cast<double>(k * kValues + i));
+        }
+        for (std::size_t k = 0; k < arrays.size(); ++k) {
+            SCOPED_TRACE(k);
+            for (std::size_t i = 0; i < kValues; i += 511) ASSERT_EQ(arrays[k][i], static_cast<double>(k * kValues + i));
+            if (k < wb::kEarlyHugePagesBudget) {
+                if (huge) {
+                    EXPECT_GE(residentBytes(arrays[k]), kHuge);
+                }
+            } else if (reserved) {
+                // Past the budget, a large room holds small pages only (in
+                // malloc's memory the count would include its neighbours').
+                EXPECT_LE(residentBytes(arrays[k]), kValues * sizeof(double) + (std::size_t{64} << 10));
+            }
+        }
+        // Let go, the pages go back to the budget.
+        arrays.clear();
+        wb::GrowingArray<double> again;
+        for (std::size_t i = 0; i < kValues; ++i) again.push_back(static_cast<double>(i));
+        if (huge) {
+            EXPECT_GE(residentBytes(again), kHuge);
+        }
+    }
 }
 #endif
 
