@@ -34,14 +34,6 @@ bool looksLikeZip(std::span<const std::uint8_t> head);
 
 class ZipPackage;
 
-// Parts that unpack to at most this many bytes, no more than one window of
-// PartInput, are unpacked whole, in one call of libdeflate; larger ones
-// stream through ISA-L's inflater in that window, so that memory stays
-// bounded. ISA-L inflates sheet XML about 2.7 times as fast as zlib, and
-// streamed it reads a sheet of 19 MB in 0.9 of the time libdeflate takes
-// holding it whole, with none of the fresh memory that holding costs.
-inline constexpr std::uint64_t kMaxWholePartBytes = 256 * 1024;
-
 // The unpacked bytes of one part, under the package's cap on its size, and
 // checked against the zip's CRC once all of them have been unpacked. They
 // are read in place (held, take, more) or copied out in chunks (read).
@@ -100,6 +92,14 @@ private:
     PageBuffer packed_;
     std::size_t packedCapacity_ = 0;
 };
+
+// Parts that unpack to at most this many bytes, one window of PartInput, are
+// unpacked whole, in one call of libdeflate; larger ones stream through
+// ISA-L's inflater in that window, so that memory stays bounded. ISA-L
+// inflates sheet XML about 2.7 times as fast as zlib, and streamed it reads a
+// sheet of 19 MB in 0.9 of the time libdeflate takes holding it whole, with
+// none of the fresh memory that holding costs.
+inline constexpr std::uint64_t kMaxWholePartBytes = PartInput::kWindowBytes;
 
 class ZipPackage {
 public:

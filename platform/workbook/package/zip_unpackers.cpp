@@ -37,7 +37,7 @@ public:
         s_->crc_flag = ISAL_GZIP_NO_HDR;  // raw deflate, the gzip (= zip) CRC-32 kept
     }
     bool ready() const { return true; }
-    bool hungry() const { return s_->avail_in == 0; }
+    // Packed bytes given and not yet taken.
     std::size_t pending() const { return s_->avail_in; }
     void feed(const char* in, std::size_t n) {
         s_->next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(in));
@@ -73,7 +73,6 @@ public:
     DeflateStream(const DeflateStream&) = delete;
     DeflateStream& operator=(const DeflateStream&) = delete;
     bool ready() const { return ready_; }
-    bool hungry() const { return z_.avail_in == 0; }
     std::size_t pending() const { return z_.avail_in; }
     void feed(const char* in, std::size_t n) {
         z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
@@ -147,7 +146,7 @@ private:
     std::size_t inflateInto(char* dst, std::size_t cap) {
         std::size_t got = 0;
         while (got < cap) {
-            if (inflater_->hungry() && !packedEnded_) {
+            if (inflater_->pending() == 0 && !packedEnded_) {
                 const std::size_t n = packed_->read(packedBuf_.get(), kPackedChunkBytes);
                 packedEnded_ = n == 0;
                 inflater_->feed(packedBuf_.get(), n);
@@ -167,8 +166,7 @@ private:
                 break;
             }
             // An inflater that neither takes nor gives a byte will not later.
-            if (outcome == DeflateStream::kHungry && written == 0 && !inflater_->hungry() &&
-                inflater_->pending() == pending)
+            if (outcome == DeflateStream::kHungry && written == 0 && pending != 0 && inflater_->pending() == pending)
                 fail_(pkg_, part_, ZIP_ER_COMPRESSED_DATA);
         }
         return got;

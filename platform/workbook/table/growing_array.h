@@ -150,7 +150,7 @@ private:
             }
             triedEarly_ = true;
             if (takeEarlyHugePage()) {
-                if (goHugeEarly()) {
+                if (goHuge()) {
                     early_ = true;
                     return;
                 }
@@ -162,10 +162,7 @@ private:
             limit_ = std::min(limit_, kHugeMark / sizeof(T));
             return;
         }
-        huge_ = true;
-        adviseHugePages(data_, bytes_);
-        // The small pages touched so far, gathered into the first huge page.
-        if (size_ != 0) collapseIntoHugePage(data_, kHugePageBytes);
+        goHuge();
 #else
         (void)n;
 #endif
@@ -173,11 +170,11 @@ private:
 
 #if defined(__linux__) && !(defined(VELORIN_PORTABLE) && VELORIN_PORTABLE)
     // Huge pages from now on: a room of pages of its own is asked onto them,
-    // the pages touched so far gathered into the first; values in malloc's
-    // memory move into a room of at least one huge page, asked onto them
-    // before the values move in. False, with nothing done, when no room
+    // the small pages touched so far gathered into the first; values in
+    // malloc's memory move into a room of at least one huge page, asked onto
+    // them before the values move in. False, with nothing done, when no room
     // could be had.
-    bool goHugeEarly() {
+    bool goHuge() {
         if (mapped_) {
             adviseHugePages(data_, bytes_);
             if (size_ != 0) collapseIntoHugePage(data_, kHugePageBytes);
